@@ -1,0 +1,33 @@
+# The two entry points: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps build bench fuzz clean
+
+run: build
+	./$(BUILD_DIR)/vindera
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target vindera_bench
+	./build-bench/bench/vindera_bench
+
+# Coverage-guided fuzzing with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	@scripts/install-fuzz-deps
+	@CC=clang CXX=clang++ cmake -S . -B fuzz-build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVINDERA_FUZZ=ON >/dev/null
+	@cmake --build fuzz-build -j $(JOBS) --target fuzz_payload fuzz_decrypt
+
+clean:
+	rm -rf $(BUILD_DIR) build-bench fuzz-build
