@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/TypeDef.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace vindera {
+
+// The book as a JSON object, for scripting: every field under its record name,
+// Reserved as 96 lower-case hex digits, date-times as numbers that read back
+// to the same bits (a value JSON cannot carry exactly, such as NaN or -0, as
+// a string of the 16 hex digits of its bits).
+QJsonObject BookToJson(const TProjectOptions& project, int cipher, std::uint32_t version);
+
+// Fills the view options and two new lists from such an object; "cipher" and
+// "version" are ignored. Missing keys take 0 or empty. False, with a German
+// message, when a value has the wrong type or range.
+bool BookFromJson(const QJsonObject& json, TProjectOptions& project, QString& error);
+
+} // namespace vindera

@@ -1,0 +1,207 @@
+#pragma once
+
+// The address book as it lives in memory while a user is logged in.
+
+#include <QString>
+#include <QVector>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vindera {
+
+enum TLViewStyle : std::uint8_t {
+    lvsSmallIcon = 0,
+    lvsList = 1,
+    lvsReport = 2,
+};
+
+// One address field, as a column of the detail view and a field of the export.
+enum TLDO : std::uint8_t {
+    ldoCategory = 0,
+    ldoLastName,
+    ldoFirstName,
+    ldoStreet,
+    ldoLocation,
+    ldoBirthday,
+    ldoTelPrivate,
+    ldoMobilPrivate,
+    ldoFaxPrivate,
+    ldoTelBusiness,
+    ldoMobilBusiness,
+    ldoFaxBusiness,
+    ldoWebSite,
+    ldoPEmail,
+    ldoBEmail,
+    ldoBank,
+    ldoBLZ,
+    ldoKtoNr,
+    ldoKtoInhaber,
+    ldoICQ,
+    ldoMSN,
+    ldoYAHOO,
+    ldoOtherMessenger,
+    ldoComment,
+    ldoLastChanged,
+};
+
+using TLDOArray = QVector<TLDO>;
+using TIntegerArray = QVector<std::int32_t>;
+using TReserved = std::array<std::uint8_t, 48>;
+
+// Days since 1899-12-30, the fraction being the local time of day.
+using TDateTime = double;
+
+struct TCatEntry {
+    std::int32_t CatId = 0;
+    QString CatName;
+    std::int32_t ImageIndex = 0;
+    TReserved Reserved{};
+};
+
+struct TAddressEntry {
+    std::int32_t CategoryId = 0;
+    QString FirstName;
+    QString LastName;
+    QString Street;
+    QString Location;
+    QString TelBusiness;
+    QString MobilBusiness;
+    QString FaxBusiness;
+    QString TelPrivate;
+    QString MobilPrivate;
+    QString FaxPrivate;
+    QString WebSite;
+    QString PEmail;
+    QString BEmail;
+    QString Comment;
+    QString KontoNummer;
+    QString BLZ;
+    QString NameDerBank;
+    QString Kontoinhaber;
+    TDateTime LastChanged = 0;
+    TReserved Reserved{};
+    QString ICQ;
+    QString MSN;
+    QString YAHOO;
+    QString OtherMessenger;
+    TDateTime Birthday = 0; // 0: no birthday known
+};
+
+// Owns its records one by one: a record keeps its address while it is in the
+// list, so views may hold plain pointers to it.
+template <class T> class TRecordList {
+public:
+    using value_type = T;
+
+    // Appends a new, zero-filled record and returns it.
+    T& Add() { return *FItems.emplace_back(std::make_unique<T>()); }
+    T& Add(const T& copy) { return *FItems.emplace_back(std::make_unique<T>(copy)); }
+
+    // Disposes of the record; false when it is not in this list.
+    bool Remove(const T* record) {
+        for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+            if (it->get() == record) {
+                FItems.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    void Clear() { FItems.clear(); }
+    int IndexOf(const T* record) const {
+        for (std::size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i].get() == record)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Moves the record at from to position to (others shift); records keep their address.
+    void Move(int from, int to) {
+        auto item = std::move(FItems[from]);
+        FItems.erase(FItems.begin() + from);
+        FItems.insert(FItems.begin() + to, std::move(item));
+    }
+    // Reorders the records; the comparison sees references.
+    template <class Less> void Sort(Less less) {
+        std::sort(
+            FItems.begin(), FItems.end(),
+            [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return less(*a, *b); });
+    }
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    bool IsEmpty() const { return FItems.empty(); }
+    T& operator[](int i) { return *FItems[static_cast<std::size_t>(i)]; }
+    const T& operator[](int i) const { return *FItems[static_cast<std::size_t>(i)]; }
+
+    // Iteration yields references to the records.
+    template <class It, class V> class Iter {
+    public:
+        explicit Iter(It it) : FIt(it) {}
+        V& operator*() const { return **FIt; }
+        V* operator->() const { return FIt->get(); }
+        Iter& operator++() {
+            ++FIt;
+            return *this;
+        }
+        bool operator!=(const Iter& other) const { return FIt != other.FIt; }
+        bool operator==(const Iter& other) const { return FIt == other.FIt; }
+
+    private:
+        It FIt;
+    };
+    using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator, T>;
+    using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator, const T>;
+    iterator begin() { return iterator(FItems.begin()); }
+    iterator end() { return iterator(FItems.end()); }
+    const_iterator begin() const { return const_iterator(FItems.begin()); }
+    const_iterator end() const { return const_iterator(FItems.end()); }
+
+private:
+    std::vector<std::unique_ptr<T>> FItems;
+};
+
+using TAddressList = TRecordList<TAddressEntry>;
+using TCatList = TRecordList<TCatEntry>;
+
+struct TFileOptions {
+    TLViewStyle ListViewStyle = lvsSmallIcon;
+    TLDOArray ListDetailsOptions;    // columns of the detail view, in order
+    TIntegerArray ListDetailsWidths; // parallel to ListDetailsOptions
+};
+
+// The open address book. The lists are absent while no book is open.
+struct TProjectOptions {
+    TFileOptions FileOptions;
+    QString FileName;
+    QString UserName;
+    std::optional<TAddressList> AddressList;
+    std::optional<TCatList> CatList;
+    QString Password;
+
+    bool IsOpen() const { return AddressList.has_value() && CatList.has_value(); }
+};
+
+// Disposes of every record and leaves the list absent.
+void FreeAddressList(std::optional<TAddressList>& list);
+void FreeCategoryList(std::optional<TCatList>& list);
+
+// Back to "no book": texts empty, lists absent, arrays empty, lvsSmallIcon.
+void ResetProjectOptions(TProjectOptions& project);
+
+// Smallest id >= 1 that no category uses.
+std::int32_t NextFreeCatId(const TCatList& list);
+
+// First category named exactly name; catId is -1 when there is none.
+bool CategoryExists(const TCatList& list, const QString& name, std::int32_t& catId);
+
+// The 18 columns ldoLastName..ldoKtoInhaber, 50 pixels each.
+void SetDefaultColumns(TFileOptions& options);
+
+// A new user's book: details view, default columns, "Privat" and "Geschäftlich", no addresses.
+void SetNewBookDefaults(TProjectOptions& project);
+
+} // namespace vindera

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/TypeDef.h"
+
+#include <QString>
+
+namespace vindera {
+
+class TCipherSet;
+
+enum class TOpenStatus {
+    Opened,
+    InvalidFile,  // cipher value outside 0..5
+    NewerVersion, // version above 258
+    WrongPassword,
+    ReadError, // the file could not be read; no message of its own
+};
+
+// The German message for a refused file; empty for Opened and ReadError.
+QString OpenStatusMessage(TOpenStatus status);
+
+// The plain header of an address file.
+struct TFileHeader {
+    std::int32_t Cipher = 0;
+    std::uint32_t Version = 0;
+};
+
+// Reads the address file at path into the book's view options and lists, and
+// its header into header when given. On any failure the lists are absent.
+TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCipherSet& ciphers,
+                            TProjectOptions& project, TFileHeader* header = nullptr);
+
+struct TSaveOptions {
+    int Cipher = 0; // the cipher setting; a value outside 0..5 saves with Blowfish
+    bool CreateBAKFiles = true;
+};
+
+// "<path without extension>.bak": the backup copy of an address file.
+QString BackupPathOf(const QString& path);
+
+// Writes the book to path, replacing the file only when everything was written.
+// False with a German message when nothing or not all could be written; the
+// previous file then stays as it was.
+bool WriteAddressFile(const QString& path, const TProjectOptions& project, const QString& password,
+                      const TSaveOptions& options, TCipherSet& ciphers, QString& error);
+
+} // namespace vindera

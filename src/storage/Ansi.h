@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace vindera {
+
+// Windows-1252, the code page of passwords and of older address files' texts.
+// Exact table of our own; the five unassigned bytes map to the C1 controls of the same value.
+QString FromAnsi(QByteArrayView bytes);
+// A character the code page lacks becomes '?' (one per character, surrogate pairs included).
+QByteArray ToAnsi(const QString& text);
+
+} // namespace vindera
