@@ -1,0 +1,105 @@
+#include "model/TypeDef.h"
+
+#include <gtest/gtest.h>
+
+using namespace vindera;
+
+namespace {
+
+TCatList CategoriesWithIds(std::initializer_list<int> ids) {
+    TCatList list;
+    for (int id : ids) {
+        TCatEntry& c = list.Add();
+        c.CatId = id;
+        c.CatName = QStringLiteral("K%1").arg(id);
+    }
+    return list;
+}
+
+TEST(Model, NextFreeCatIdIsTheSmallestUnusedIdFromOne) {
+    struct Case {
+        std::initializer_list<int> ids;
+        int next;
+    };
+    const Case cases[] = {
+        {{}, 1}, {{1, 2, 4}, 3}, {{0, 1}, 2}, {{2, 3}, 1}, {{4, 3, 2, 1}, 5}, {{-1, 0}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextFreeCatId(CategoriesWithIds(c.ids)), c.next);
+
+    TCatList list = CategoriesWithIds({0, 1, 2});
+    list.Remove(&list[2]);
+    EXPECT_EQ(NextFreeCatId(list), 2); // a freed id is given again
+}
+
+TEST(Model, CategoryExistsMatchesTheExactNameFirst) {
+    TCatList list = CategoriesWithIds({3, 4});
+    list.Add().CatName = QStringLiteral("K3"); // a second "K3" with id 0
+    std::int32_t id = 99;
+    EXPECT_TRUE(CategoryExists(list, QStringLiteral("K3"), id));
+    EXPECT_EQ(id, 3);
+    EXPECT_FALSE(CategoryExists(list, QStringLiteral("k3"), id));
+    EXPECT_EQ(id, -1);
+}
+
+TEST(Model, RecordsKeepTheirAddressWhileInTheList) {
+    TAddressList list;
+    TAddressEntry* first = &list.Add();
+    first->LastName = QStringLiteral("Erster");
+    for (int i = 0; i < 1000; ++i)
+        list.Add();
+    EXPECT_EQ(&list[0], first);
+    list.Move(0, 500);
+    EXPECT_EQ(&list[500], first);
+    list.Sort(
+        [](const TAddressEntry& a, const TAddressEntry& b) { return a.LastName > b.LastName; });
+    EXPECT_EQ(&list[0], first);
+    EXPECT_EQ(list.IndexOf(first), 0);
+    EXPECT_TRUE(list.Remove(first));
+    EXPECT_FALSE(list.Remove(first));
+    EXPECT_EQ(list.Count(), 1000);
+}
+
+TEST(Model, NewRecordsAreZeroFilledAndCopiesAreWhole) {
+    TAddressList list;
+    TAddressEntry& a = list.Add();
+    EXPECT_EQ(a.CategoryId, 0);
+    EXPECT_EQ(a.Birthday, 0.0);
+    EXPECT_EQ(a.Reserved, TReserved{});
+    a.LastName = QStringLiteral("Quelle");
+    a.LastChanged = 44000.5;
+    TAddressEntry& copy = list.Add(a);
+    EXPECT_NE(&copy, &a);
+    EXPECT_EQ(copy.LastName, a.LastName);
+    EXPECT_EQ(copy.LastChanged, 44000.5);
+}
+
+TEST(Model, NewBookAndResetStates) {
+    TProjectOptions p;
+    SetNewBookDefaults(p);
+    ASSERT_TRUE(p.IsOpen());
+    EXPECT_EQ(p.FileOptions.ListViewStyle, lvsReport);
+    ASSERT_EQ(p.FileOptions.ListDetailsOptions.size(), 18);
+    EXPECT_EQ(p.FileOptions.ListDetailsOptions.first(), ldoLastName);
+    EXPECT_EQ(p.FileOptions.ListDetailsOptions.last(), ldoKtoInhaber);
+    EXPECT_EQ(p.FileOptions.ListDetailsWidths, TIntegerArray(18, 50));
+    ASSERT_EQ(p.CatList->Count(), 2);
+    EXPECT_EQ((*p.CatList)[0].CatName, QStringLiteral("Privat"));
+    EXPECT_EQ((*p.CatList)[0].CatId, 0);
+    EXPECT_EQ((*p.CatList)[0].ImageIndex, 29);
+    EXPECT_EQ((*p.CatList)[1].CatName, QStringLiteral("Geschäftlich"));
+    EXPECT_EQ((*p.CatList)[1].CatId, 1);
+    EXPECT_EQ((*p.CatList)[1].ImageIndex, 58);
+    EXPECT_EQ(NextFreeCatId(*p.CatList), 2);
+    EXPECT_TRUE(p.AddressList->IsEmpty());
+
+    p.UserName = QStringLiteral("erika");
+    p.Password = QStringLiteral("pw");
+    ResetProjectOptions(p);
+    EXPECT_FALSE(p.AddressList || p.CatList);
+    EXPECT_TRUE(p.UserName.isEmpty() && p.Password.isEmpty());
+    EXPECT_EQ(p.FileOptions.ListViewStyle, lvsSmallIcon);
+    EXPECT_TRUE(p.FileOptions.ListDetailsOptions.isEmpty());
+}
+
+} // namespace
