@@ -114,13 +114,25 @@ protected:
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const override {
         FCore.Decrypt(in, out);
     }
+    // dst = a ^ b over one block, as 64-bit words: byte loops here cost the
+    // chained (encrypting) direction several cycles of latency per block.
+    static void XorBlock(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b) {
+        static_assert(B % 8 == 0);
+        for (std::size_t k = 0; k < B; k += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            x ^= y;
+            std::memcpy(dst + k, &x, 8);
+        }
+    }
+
     void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                           std::uint8_t* chain) const override {
-        std::uint8_t c[B];
+        alignas(8) std::uint8_t c[B];
         std::memcpy(c, chain, B);
         for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
-            for (std::size_t k = 0; k < B; ++k)
-                c[k] ^= in[k];
+            XorBlock(c, c, in);
             FCore.Encrypt(c, c);
             std::memcpy(out, c, B);
         }
@@ -128,13 +140,12 @@ protected:
     }
     void DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                           std::uint8_t* chain) const override {
-        std::uint8_t c[B], saved[B], plain[B];
+        alignas(8) std::uint8_t c[B], saved[B], plain[B];
         std::memcpy(c, chain, B);
         for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
             std::memcpy(saved, in, B);
             FCore.Decrypt(saved, plain);
-            for (std::size_t k = 0; k < B; ++k)
-                out[k] = plain[k] ^ c[k];
+            XorBlock(out, plain, c);
             std::memcpy(c, saved, B);
         }
         std::memcpy(chain, c, B);
