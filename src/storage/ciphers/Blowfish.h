@@ -1,0 +1,82 @@
+#pragma once
+
+#include "storage/BlockCipher.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace vindera {
+
+// Blowfish, 16 rounds, key of 1..56 bytes. Each half of the block is a
+// big-endian word.
+struct BlowfishCore {
+    static constexpr const char* kAlgorithm = "Blowfish";
+    static constexpr int kBlockBytes = 8;
+    static constexpr int kMaxKeyBits = 448;
+
+    void SetKey(const std::uint8_t* key, std::size_t bytes) noexcept;
+    void Burn() noexcept { BurnObject(*this); }
+
+    void Encrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        std::uint32_t l, r;
+        Load(in, l, r);
+        EncryptWords(l, r);
+        Store(out, l, r);
+    }
+
+    void Decrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        std::uint32_t l, r;
+        Load(in, l, r);
+        l ^= P[17];
+        for (int i = 16; i > 0; i -= 2) {
+            r ^= F(l) ^ P[i];
+            l ^= F(r) ^ P[i - 1];
+        }
+        r ^= P[0];
+        Store(out, r, l);
+    }
+
+    std::uint32_t P[18];
+    std::uint32_t S[4][256];
+
+private:
+    std::uint32_t F(std::uint32_t x) const noexcept {
+        return ((S[0][x >> 24] + S[1][(x >> 16) & 0xFF]) ^ S[2][(x >> 8) & 0xFF]) + S[3][x & 0xFF];
+    }
+
+    // The halves come back already swapped, ready to store as (l, r).
+    void EncryptWords(std::uint32_t& l, std::uint32_t& r) const noexcept {
+        l ^= P[0];
+        for (int i = 1; i < 17; i += 2) {
+            r ^= F(l) ^ P[i];
+            l ^= F(r) ^ P[i + 1];
+        }
+        r ^= P[17];
+        const std::uint32_t t = l;
+        l = r;
+        r = t;
+    }
+
+    // The block moves as one 64-bit word: the CBC loops then pass it between
+    // blocks without splitting it into bytes or halves.
+    static void Load(const std::uint8_t* p, std::uint32_t& l, std::uint32_t& r) noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        l = static_cast<std::uint32_t>(v >> 32);
+        r = static_cast<std::uint32_t>(v);
+    }
+    static void Store(std::uint8_t* p, std::uint32_t l, std::uint32_t r) noexcept {
+        std::uint64_t v = (std::uint64_t(l) << 32) | r;
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        std::memcpy(p, &v, 8);
+    }
+};
+
+class TDCP_blowfish final : public TDCP_cipher<BlowfishCore> {};
+
+} // namespace vindera
