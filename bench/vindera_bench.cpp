@@ -1,2 +1,575 @@
+// Throughput of the six ciphers against Crypto++, and what opening and saving
+// a large address book costs on top of the bare decryption and encryption.
+
+#include "model/TypeDef.h"
+#include "storage/AddressFile.h"
+#include "storage/AddressPayload.h"
+#include "storage/Ansi.h"
+#include "storage/BlockCipher.h"
+#include "storage/CipherSet.h"
+#include "storage/StreamCrypt.h"
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <crypto++/blowfish.h>
+#include <crypto++/cast.h>
+#include <crypto++/modes.h>
+#include <crypto++/rc2.h>
+#include <crypto++/rc5.h>
+#include <crypto++/rc6.h>
+#include <crypto++/twofish.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace vindera;
+
+namespace {
+
+constexpr std::size_t kCbcBytes = std::size_t{64} << 20;
+constexpr int kRepetitions = 5;
+constexpr int kAddressCount = 100000;
+const QString kPassword = QStringLiteral("geheim");
+
+TCipherSet& Ciphers() {
+    static TCipherSet ciphers;
+    return ciphers;
+}
+
+std::vector<std::uint8_t>& CbcBuffer() {
+    static std::vector<std::uint8_t> buffer = [] {
+        std::vector<std::uint8_t> b(kCbcBytes);
+        std::mt19937 rng(1);
+        for (auto& byte : b)
+            byte = static_cast<std::uint8_t>(rng());
+        return b;
+    }();
+    return buffer;
+}
+
+const std::uint8_t kKey[32] = {0x3a, 0x91, 0x5c, 0x07, 0xe2, 0x48, 0xbd, 0x16, 0x7f, 0xc4, 0x29,
+                               0x83, 0x5e, 0xf0, 0x0b, 0x62, 0xd7, 0x34, 0xa9, 0x1c, 0x85, 0x6e,
+                               0xfb, 0x40, 0x13, 0xcf, 0x98, 0x27, 0x71, 0xbe, 0x0d, 0x5a};
+const std::uint8_t kIV[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                              0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+
+std::size_t KeyBytes(TCryptTypes type) {
+    return type == ctCast128 ? 16 : 32;
+}
+
+// Crypto++'s counterpart of each cipher, keyed as the program keys ours.
+template <class Mode> void KeyCryptopp(Mode& mode, TCryptTypes type) {
+    const std::size_t ivBytes = mode.IVSize();
+    CryptoPP::AlgorithmParameters params = CryptoPP::MakeParameters(
+        CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(kIV, ivBytes));
+    if (type == ctRC2)
+        params(CryptoPP::Name::EffectiveKeyLength(), 1024);
+    if (type == ctRC5)
+        params(CryptoPP::Name::Rounds(), 12);
+    if (type == ctRC6)
+        params(CryptoPP::Name::Rounds(), 20);
+    mode.SetKey(kKey, KeyBytes(type), params);
+}
+
+// Runs fn with Crypto++'s CBC encryption or decryption object for the cipher.
+template <bool Encrypt, class Fn> void WithCryptopp(TCryptTypes type, Fn fn) {
+    auto run = [&](auto tag) {
+        using Cipher = decltype(tag);
+        std::conditional_t<Encrypt, typename CryptoPP::CBC_Mode<Cipher>::Encryption,
+                           typename CryptoPP::CBC_Mode<Cipher>::Decryption>
+            mode;
+        KeyCryptopp(mode, type);
+        fn(mode);
+    };
+    switch (type) {
+    case ctBlowFish:
+        return run(CryptoPP::Blowfish{});
+    case ctTwoFish:
+        return run(CryptoPP::Twofish{});
+    case ctCast128:
+        return run(CryptoPP::CAST128{});
+    case ctRC2:
+        return run(CryptoPP::RC2{});
+    case ctRC5:
+        return run(CryptoPP::RC5{});
+    case ctRC6:
+        return run(CryptoPP::RC6{});
+    }
+}
+
+TDCP_blockcipher& KeyOurs(TCryptTypes type) {
+    TDCP_blockcipher& cipher = Ciphers().ForValue(type);
+    cipher.Init(kKey, static_cast<int>(KeyBytes(type) * 8), kIV);
+    return cipher;
+}
+
+// A comparison of speed means nothing if the two compute different things.
+bool SameAsCryptopp(TCryptTypes type) {
+    std::vector<std::uint8_t> plain(4096);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    std::vector<std::uint8_t> ours = plain, theirs = plain;
+    KeyOurs(type).EncryptCBC(ours.data(), ours.data(), ours.size());
+    WithCryptopp<true>(
+        type, [&](auto& mode) { mode.ProcessData(theirs.data(), theirs.data(), theirs.size()); });
+    if (ours != theirs)
+        return false;
+    KeyOurs(type).DecryptCBC(ours.data(), ours.data(), ours.size());
+    Ciphers().ForValue(type).Burn();
+    return ours == plain;
+}
+
+void CbcOurs(benchmark::State& state, TCryptTypes type, bool encrypt) {
+    if (!SameAsCryptopp(type)) {
+        state.SkipWithError("differs from Crypto++ or does not decrypt back");
+        return;
+    }
+    std::uint8_t* data = CbcBuffer().data();
+    TDCP_blockcipher& cipher = KeyOurs(type);
+    for (auto _ : state) {
+        if (encrypt)
+            cipher.EncryptCBC(data, data, kCbcBytes);
+        else
+            cipher.DecryptCBC(data, data, kCbcBytes);
+        benchmark::ClobberMemory();
+    }
+    cipher.Burn();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kCbcBytes));
+}
+
+void CbcCryptopp(benchmark::State& state, TCryptTypes type, bool encrypt) {
+    std::uint8_t* data = CbcBuffer().data();
+    auto loop = [&](auto& mode) {
+        for (auto _ : state) {
+            mode.ProcessData(data, data, kCbcBytes);
+            benchmark::ClobberMemory();
+        }
+    };
+    if (encrypt)
+        WithCryptopp<true>(type, loop);
+    else
+        WithCryptopp<false>(type, loop);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kCbcBytes));
+}
+
+// ---------------------------------------------------------------------------
+// A large book of made-up German addresses, the same on every run.
+
+class TBookMaker {
+public:
+    explicit TBookMaker(std::uint32_t seed) : FRng(seed) {}
+
+    void Fill(TProjectOptions& project, int count) {
+        SetNewBookDefaults(project);
+        const char* extra[] = {"Familie", "Verein", "Ärzte", "Handwerker", "Kollegen"};
+        for (const char* name : extra) {
+            TCatEntry& cat = project.CatList->Add();
+            cat.CatId = NextFreeCatId(*project.CatList);
+            cat.CatName = QString::fromUtf8(name);
+            cat.ImageIndex = Below(80);
+        }
+        for (int i = 0; i < count; ++i)
+            FillAddress(project.AddressList->Add(), Below(project.CatList->Count()));
+    }
+
+private:
+    std::uint32_t Below(std::uint32_t n) { return FRng() % n; }
+    bool Chance(int percent) { return Below(100) < static_cast<std::uint32_t>(percent); }
+    template <std::size_t N> const char* Pick(const char* const (&items)[N]) {
+        return items[Below(N)];
+    }
+    std::string Digits(int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += static_cast<char>('0' + Below(10));
+        return s;
+    }
+    static QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+    // Mail addresses spell umlauts out.
+    static std::string Ascii(const std::string& utf8) {
+        static const std::pair<const char*, const char*> kMap[] = {
+            {"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"Ä", "ae"},
+            {"Ö", "oe"}, {"Ü", "ue"}, {"ß", "ss"}};
+        std::string out;
+        for (std::size_t i = 0; i < utf8.size();) {
+            bool replaced = false;
+            for (const auto& [from, to] : kMap) {
+                const std::size_t n = std::strlen(from);
+                if (utf8.compare(i, n, from) == 0) {
+                    out += to;
+                    i += n;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) {
+                const char c = utf8[i++];
+                out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        return out;
+    }
+
+    void FillAddress(TAddressEntry& a, int categoryIndex) {
+        static const char* const kFirst[] = {
+            "Anna",    "Jürgen", "Sabine", "Thomas", "Jörg",   "Ursula", "Björn",  "Katrin",
+            "Michael", "Käthe",  "Stefan", "Monika", "Sören",  "Petra",  "Günter", "Claudia",
+            "Andreas", "Renate", "Frank",  "Birgit", "Klaus",  "Jürgen", "Heike",  "Uwe",
+            "Lena",    "Jonas",  "Mia",    "Lukas",  "Hannah", "Felix",  "Zoë",    "Maximilian"};
+        static const char* const kLast[] = {
+            "Müller", "Schmidt",  "Schneider", "Fischer", "Weber",   "Meyer",      "Wagner",
+            "Becker", "Schulz",   "Hoffmann",  "Schäfer", "Koch",    "Bauer",      "Richter",
+            "Klein",  "Wolf",     "Schröder",  "Neumann", "Schwarz", "Zimmermann", "Braun",
+            "Krüger", "Hartmann", "Lange",     "Werner",  "Krause",  "Lehmann",    "Köhler",
+            "König",  "Walter",   "Huber",     "Kaiser",  "Fuchs",   "Möller",     "Weiß",
+            "Jäger",  "Groß",     "Böhm",      "Krämer",  "Vogel",   "Seidel",     "Brandt"};
+        static const char* const kStreet[] = {
+            "Hauptstraße", "Schulstraße",    "Gartenstraße", "Bahnhofstraße", "Dorfstraße",
+            "Bergstraße",  "Birkenweg",      "Lindenstraße", "Kirchstraße",   "Waldstraße",
+            "Ringstraße",  "Schillerstraße", "Goethestraße", "Mühlenweg",     "Am Sportplatz",
+            "Rosenweg",    "Jahnstraße",     "Blumenstraße", "Mozartstraße",  "Am Anger"};
+        static const char* const kCity[] = {
+            "München",   "Köln",      "Düsseldorf", "Nürnberg",
+            "Würzburg",  "Hamburg",   "Berlin",     "Frankfurt am Main",
+            "Stuttgart", "Leipzig",   "Dresden",    "Bremen",
+            "Hannover",  "Göttingen", "Lübeck",     "Saarbrücken",
+            "Osnabrück", "Münster"};
+        static const char* const kMail[] = {"web.de", "gmx.de", "t-online.de", "posteo.de",
+                                            "mailbox.org"};
+        static const char* const kBank[] = {
+            "Sparkasse KölnBonn", "Volksbank Mittelhessen", "Commerzbank", "Deutsche Bank",
+            "Postbank",           "Stadtsparkasse München", "GLS Bank"};
+        static const char* const kComment[] = {
+            "Geburtstag nicht vergessen!",   "Kennt sich mit Steuern aus.",
+            "Schlüssel für den Keller",      "Nur abends erreichbar",
+            "Über Frau Meyer kennengelernt", "Hat noch meine Bohrmaschine",
+            "Weihnachtskarte schicken"};
+
+        const std::string first = Pick(kFirst);
+        const std::string last = Pick(kLast);
+        const bool business = categoryIndex == 1 || Chance(15);
+        a.CategoryId = categoryIndex;
+        a.FirstName = Q(first);
+        a.LastName = Q(last);
+        a.Street = Q(std::string(Pick(kStreet)) + ' ' + std::to_string(1 + Below(180)));
+        a.Location = Q(Digits(5) + ' ' + Pick(kCity));
+        a.TelPrivate = Q("0" + std::to_string(2 + Below(8)) + Digits(2 + Below(3)) + "/" +
+                         Digits(5 + Below(4)));
+        if (Chance(70))
+            a.MobilPrivate = Q("01" + std::to_string(51 + Below(29)) + " " + Digits(7 + Below(2)));
+        if (Chance(8))
+            a.FaxPrivate = Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(6));
+        const std::string mailName = Ascii(first) + "." + Ascii(last);
+        if (Chance(75))
+            a.PEmail = Q(mailName + "@" + Pick(kMail));
+        if (business) {
+            a.TelBusiness = Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(4) +
+                              "-" + Digits(2));
+            a.BEmail = Q(mailName + "@firma-" + std::to_string(Below(500)) + ".de");
+            if (Chance(40))
+                a.MobilBusiness = Q("01" + std::to_string(51 + Below(29)) + " " + Digits(8));
+            if (Chance(30))
+                a.FaxBusiness =
+                    Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(4) + "-99");
+            if (Chance(50))
+                a.WebSite = Q("https://www.firma-" + std::to_string(Below(500)) + ".de");
+        }
+        if (Chance(20))
+            a.Comment = Q(Pick(kComment));
+        if (Chance(15)) {
+            a.KontoNummer = Q(Digits(10));
+            a.BLZ = Q(Digits(8));
+            a.NameDerBank = Q(Pick(kBank));
+            a.Kontoinhaber = Q(first + ' ' + last);
+        }
+        if (Chance(5))
+            a.ICQ = Q(Digits(9));
+        if (Chance(3))
+            a.MSN = Q(mailName + "@hotmail.de");
+        if (Chance(2))
+            a.YAHOO = Q(Ascii(first) + Digits(2) + "@yahoo.de");
+        a.LastChanged = 40000.0 + Below(6000) + Below(86400) / 86400.0;
+        if (Chance(60))
+            a.Birthday = 11000.0 + Below(29000);
+    }
+
+    std::mt19937 FRng;
+};
+
+// The book, its payload and the file written from it, made once for all runs.
+struct TBookFixture {
+    TProjectOptions Book;
+    QByteArray Payload;
+    QTemporaryDir Dir;
+    QString OpenPath;
+    QString SavePath;
+    qint64 FileBytes = 0;
+    QString Error;
+
+    TBookFixture() {
+        TBookMaker(20240611).Fill(Book, kAddressCount);
+        OpenPath = Dir.filePath(QStringLiteral("bench.adr"));
+        SavePath = Dir.filePath(QStringLiteral("save.adr"));
+        if (!BuildPayload(Book, Payload, Error))
+            return;
+        TSaveOptions options;
+        options.Cipher = ctBlowFish;
+        options.CreateBAKFiles = false;
+        if (!WriteAddressFile(OpenPath, Book, kPassword, options, Ciphers(), Error))
+            return;
+        FileBytes = QFile(OpenPath).size();
+    }
+    bool Ok() const { return Dir.isValid() && Error.isEmpty() && FileBytes > 0; }
+};
+
+TBookFixture& Fixture() {
+    static TBookFixture fixture;
+    return fixture;
+}
+
+bool FixtureOrSkip(benchmark::State& state) {
+    if (Fixture().Ok())
+        return true;
+    const std::string why = "no address file to work on: " + Fixture().Error.toStdString();
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
+void AddressFileOpen(benchmark::State& state) {
+    if (!FixtureOrSkip(state))
+        return;
+    TBookFixture& f = Fixture();
+    TProjectOptions project;
+    for (auto _ : state) {
+        const TOpenStatus status = ReadAddressFile(f.OpenPath, kPassword, Ciphers(), project);
+        if (status != TOpenStatus::Opened || project.AddressList->Count() != kAddressCount) {
+            state.SkipWithError("the file did not open to the book it was written from");
+            break;
+        }
+        // Disposing of the previous book is not part of opening a file.
+        state.PauseTiming();
+        ResetProjectOptions(project);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * f.FileBytes);
+}
+
+void AddressFileDecryptOnly(benchmark::State& state) {
+    if (!FixtureOrSkip(state))
+        return;
+    TBookFixture& f = Fixture();
+    const QByteArray password = ToAnsi(kPassword);
+    for (auto _ : state) {
+        QFile file(f.OpenPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the address file");
+            break;
+        }
+        QByteArray data = file.readAll();
+        constexpr qsizetype kHeader = 8;
+        if (!DecryptStream(data.data() + kHeader, data.size() - kHeader,
+                           Ciphers().ForValue(ctBlowFish), password)) {
+            state.SkipWithError("password refused");
+            break;
+        }
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(state.iterations() * f.FileBytes);
+}
+
+void AddressFileSave(benchmark::State& state) {
+    if (!FixtureOrSkip(state))
+        return;
+    TBookFixture& f = Fixture();
+    TSaveOptions options;
+    options.Cipher = ctBlowFish;
+    options.CreateBAKFiles = false;
+    QString error;
+    for (auto _ : state) {
+        if (!WriteAddressFile(f.SavePath, f.Book, kPassword, options, Ciphers(), error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.FileBytes);
+}
+
+void AddressFileEncryptOnly(benchmark::State& state) {
+    if (!FixtureOrSkip(state))
+        return;
+    TBookFixture& f = Fixture();
+    const QByteArray password = ToAnsi(kPassword);
+    QByteArray data = f.Payload;
+    data.detach();
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (!EncryptStream(data, buffer, Ciphers().ForValue(ctBlowFish), password)) {
+            state.SkipWithError("the buffer refused the bytes");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * f.FileBytes);
+}
+
+// ---------------------------------------------------------------------------
+// Collects the runs for the summary while the console shows them as usual.
+
+struct TBest {
+    double BytesPerSecond = 0; // from CPU time
+    double RealSeconds = 0;    // per iteration
+    double CpuSeconds = 0;
+};
+
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    explicit TCollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue; // the best of the repetitions goes to the summary instead
+            shown.push_back(run);
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            const double n = static_cast<double>(run.iterations);
+            const double real = run.real_accumulated_time / n;
+            const double cpu = run.cpu_accumulated_time / n;
+            TBest& best = FBest[run.run_name.function_name];
+            const auto bps = run.counters.find("bytes_per_second");
+            if (bps != run.counters.end())
+                best.BytesPerSecond = std::max(best.BytesPerSecond, bps->second.value);
+            if (best.RealSeconds == 0 || real < best.RealSeconds)
+                best.RealSeconds = real;
+            if (best.CpuSeconds == 0 || cpu < best.CpuSeconds)
+                best.CpuSeconds = cpu;
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
+    }
+
+    const TBest* Find(const std::string& name) const {
+        const auto it = FBest.find(name);
+        return it == FBest.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, TBest> FBest;
+};
+
+const char* Verdict(bool ok) {
+    return ok ? "ok" : "MISSED";
+}
+
+void PrintSummary(const TCollectingReporter& results) {
+    std::printf("\nSummary, best of %d repetitions (MB = 10^6 bytes; cipher figures from CPU "
+                "time)\n\n",
+                kRepetitions);
+    std::printf("%-9s %-8s %12s %12s %8s  %s\n", "cipher", "mode", "ours MB/s", "Crypto++", "ratio",
+                "target >= 1.0");
+    for (int t = 0; t < kCryptTypeCount; ++t) {
+        const std::string name = CryptTypeDisplayName(static_cast<TCryptTypes>(t)).toStdString();
+        for (const char* mode : {"CBC", "CBCDecrypt"}) {
+            const TBest* ours = results.Find(std::string(mode) + "/" + name + "/ours");
+            const TBest* theirs = results.Find(std::string(mode) + "/" + name + "/cryptopp");
+            const char* label = std::strcmp(mode, "CBC") == 0 ? "encrypt" : "decrypt";
+            if (!ours || !theirs || theirs->BytesPerSecond == 0) {
+                std::printf("%-9s %-8s %12s\n", name.c_str(), label, "(not run)");
+                continue;
+            }
+            const double ratio = ours->BytesPerSecond / theirs->BytesPerSecond;
+            std::printf("%-9s %-8s %12.1f %12.1f %8.2f  %s\n", name.c_str(), label,
+                        ours->BytesPerSecond / 1e6, theirs->BytesPerSecond / 1e6, ratio,
+                        Verdict(ratio >= 1.0));
+        }
+    }
+
+    std::printf("\nAddress file, %d addresses, %.1f MB, Blowfish\n\n", kAddressCount,
+                static_cast<double>(Fixture().FileBytes) / 1e6);
+    std::printf("%-12s %10s %10s %8s %8s  %s\n", "", "real ms", "cpu ms", "real x", "cpu x",
+                "target <= 1.3 x (real, cpu)");
+    auto pair = [&](const char* whole, const char* bare) {
+        const TBest* w = results.Find(std::string("AddressFile/") + whole);
+        const TBest* b = results.Find(std::string("AddressFile/") + bare);
+        if (!w || !b || b->RealSeconds == 0 || b->CpuSeconds == 0) {
+            std::printf("%s / %s: (not run)\n", whole, bare);
+            return;
+        }
+        std::printf("%-12s %10.1f %10.1f\n", bare, b->RealSeconds * 1e3, b->CpuSeconds * 1e3);
+        const double realRatio = w->RealSeconds / b->RealSeconds;
+        const double cpuRatio = w->CpuSeconds / b->CpuSeconds;
+        std::printf("%-12s %10.1f %10.1f %8.2f %8.2f  %s, %s\n", whole, w->RealSeconds * 1e3,
+                    w->CpuSeconds * 1e3, realRatio, cpuRatio, Verdict(realRatio <= 1.3),
+                    Verdict(cpuRatio <= 1.3));
+    };
+    pair("Open", "DecryptOnly");
+    pair("Save", "EncryptOnly");
+}
+
+void RegisterAll() {
+    for (int t = 0; t < kCryptTypeCount; ++t) {
+        const auto type = static_cast<TCryptTypes>(t);
+        const std::string name = CryptTypeDisplayName(type).toStdString();
+        for (bool encrypt : {true, false}) {
+            const std::string prefix = (encrypt ? "CBC/" : "CBCDecrypt/") + name;
+            benchmark::RegisterBenchmark((prefix + "/ours").c_str(), CbcOurs, type, encrypt)
+                ->Iterations(2)
+                ->Repetitions(kRepetitions)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((prefix + "/cryptopp").c_str(), CbcCryptopp, type, encrypt)
+                ->Iterations(2)
+                ->Repetitions(kRepetitions)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
+        {"AddressFile/Open", AddressFileOpen},
+        {"AddressFile/DecryptOnly", AddressFileDecryptOnly},
+        {"AddressFile/Save", AddressFileSave},
+        {"AddressFile/EncryptOnly", AddressFileEncryptOnly},
+    };
+    for (const auto& [name, fn] : files)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(4)
+            ->Repetitions(kRepetitions)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions run in random order, so a burst of other work on the machine
+    // does not land on one side of a comparison only. A flag given on the
+    // command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RegisterAll();
+    TCollectingReporter reporter(isatty(fileno(stdout))
+                                     ? benchmark::ConsoleReporter::OO_ColorTabular
+                                     : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

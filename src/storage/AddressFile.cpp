@@ -11,18 +11,22 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <string.h>
+
 namespace vindera {
 
 namespace {
 
 constexpr qsizetype kHeaderSize = 8;
 
-// Burns the decrypted plaintext when it goes out of scope.
+// Burns the plaintext when it goes out of scope. A whole book is megabytes:
+// explicit_bzero clears it at memset speed where BurnBytes goes byte by byte,
+// and is no more optimised away.
 struct BurnOnExit {
     QByteArray& bytes;
     ~BurnOnExit() {
         if (!bytes.isEmpty())
-            BurnBytes(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+            explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     }
 };
 

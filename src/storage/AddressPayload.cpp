@@ -4,6 +4,8 @@
 #include "storage/Ansi.h"
 #include "storage/ByteStream.h"
 
+#include <algorithm>
+
 namespace vindera {
 
 namespace {
@@ -60,33 +62,146 @@ void ReadAddress(TByteReader& r, std::uint32_t version, TAddressEntry& a) {
     r.ReadDouble(a.Birthday);
 }
 
+// Decodes well-formed UTF-8 as QString::fromUtf8 does (a leading BOM is
+// dropped) into out, which has room for n units. False for anything else,
+// encoded surrogates included: those take the general path.
+bool DecodeUtf8(const unsigned char* p, qsizetype n, char16_t* out, qsizetype& units) {
+    auto cont = [&](qsizetype k, unsigned lo, unsigned hi) {
+        return k < n && p[k] >= lo && p[k] <= hi;
+    };
+    qsizetype i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+    char16_t* o = out;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char16_t>(c);
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (!cont(i + 1, 0x80, 0xBF))
+                return false;
+            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned hi = c == 0xED ? 0x9F : 0xBF;
+            if (!cont(i + 1, lo, hi) || !cont(i + 2, 0x80, 0xBF))
+                return false;
+            *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) |
+                                         (p[i + 2] & 0x3F));
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (!cont(i + 1, lo, hi) || !cont(i + 2, 0x80, 0xBF) || !cont(i + 3, 0x80, 0xBF))
+                return false;
+            const char32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
+                                ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    units = o - out;
+    return true;
+}
+
 QString Shortened(const QString& text) {
     constexpr qsizetype kMax = 60;
     return text.size() <= kMax ? text : text.left(kMax) + QChar(0x2026);
 }
 
+// Writes the payload straight into one growing buffer. Appending item by item
+// through QByteArray took as long as encrypting the whole payload.
 class TPayloadWriter {
 public:
-    explicit TPayloadWriter(QByteArray& out) : FWriter(out) {}
+    TPayloadWriter(QByteArray& out, qsizetype expected) : FOut(out) {
+        FOut.resize(std::max<qsizetype>(expected, 64));
+        FData = FOut.data();
+    }
+    // Cuts the buffer down to what was written.
+    void Finish() { FOut.resize(FSize); }
 
-    // False when the text does not fit the 16-bit length.
+    void WriteBytes(const void* data, qsizetype size) {
+        std::memcpy(Room(size), data, static_cast<std::size_t>(size));
+        FSize += size;
+    }
+    void WriteU8(std::uint8_t value) {
+        *Room(1) = static_cast<char>(value);
+        ++FSize;
+    }
+    void WriteU16(std::uint16_t value) { WriteLE(value); }
+    void WriteI32(std::int32_t value) { WriteLE(value); }
+    void WriteDouble(double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        WriteLE(bits);
+    }
+
+    // False when the text does not fit the 16-bit length; nothing is written then.
     bool WriteString(const QString& text) {
-        if (text.isEmpty()) {
-            FWriter.WriteU16(0);
+        const qsizetype units = text.size();
+        if (units == 0) {
+            WriteU16(0);
             return true;
         }
-        const QByteArray utf8 = text.toUtf8();
-        if (utf8.size() > kMaxStoredTextBytes)
+        // UTF-8 takes at most three bytes per UTF-16 unit.
+        char* const dest = Room(2 + 3 * units) + 2;
+        qsizetype bytes = EncodeUtf8(text, dest);
+        if (bytes < 0) {
+            const QByteArray utf8 = text.toUtf8(); // surrogates: Qt's own rules
+            bytes = utf8.size();
+            if (bytes <= kMaxStoredTextBytes)
+                std::memcpy(dest, utf8.constData(), static_cast<std::size_t>(bytes));
+        }
+        if (bytes > kMaxStoredTextBytes)
             return false;
-        FWriter.WriteU16(static_cast<std::uint16_t>(utf8.size()));
-        FWriter.WriteBytes(utf8.constData(), utf8.size());
+        WriteU16(static_cast<std::uint16_t>(bytes));
+        FSize += bytes;
         return true;
     }
 
-    TByteWriter& Raw() { return FWriter; }
-
 private:
-    TByteWriter FWriter;
+    // Encodes text without surrogates to dest; -1 when it has any.
+    static qsizetype EncodeUtf8(const QString& text, char* dest) {
+        const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype units = text.size();
+        char* d = dest;
+        for (qsizetype i = 0; i < units; ++i) {
+            const char16_t c = src[i];
+            if (c < 0x80) {
+                *d++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *d++ = static_cast<char>(0xC0 | (c >> 6));
+                *d++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                return -1;
+            } else {
+                *d++ = static_cast<char>(0xE0 | (c >> 12));
+                *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *d++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return d - dest;
+    }
+
+    char* Room(qsizetype size) {
+        if (FOut.size() - FSize < size) {
+            FOut.resize(std::max(FSize + size, FOut.size() * 2));
+            FData = FOut.data();
+        }
+        return FData + FSize;
+    }
+    template <class T> void WriteLE(T value) {
+        value = qToLittleEndian(value);
+        std::memcpy(Room(sizeof value), &value, sizeof value);
+        FSize += sizeof value;
+    }
+
+    QByteArray& FOut;
+    char* FData = nullptr;
+    qsizetype FSize = 0;
 };
 
 QString TooLongAddressMessage(const TAddressEntry& a, TextMember member) {
@@ -146,19 +261,29 @@ bool IsWellFormedUtf8(QByteArrayView bytes) {
 }
 
 QString DecodeFileString(QByteArrayView bytes) {
-    bool ascii = true;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
+    const qsizetype n = bytes.size();
+    if (n == 0) // empty but not null, as QString::fromLatin1 gives it, without the call
+        return bytes.isNull() ? QString() : QStringLiteral("");
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Most texts are ASCII, which reads alike in both code pages: widen and check in one pass.
+    QString text(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= p[i];
+        out[i] = p[i];
     }
-    if (ascii)
-        return QString::fromLatin1(bytes); // ASCII reads alike in both code pages
+    if (seen < 0x80)
+        return text;
+    qsizetype units = 0;
+    if (DecodeUtf8(p, n, out, units) && units > 0) {
+        text.truncate(units);
+        return text;
+    }
     if (IsWellFormedUtf8(bytes)) {
-        QString text = QString::fromUtf8(bytes);
-        if (!text.isEmpty())
-            return text;
+        QString utf8 = QString::fromUtf8(bytes);
+        if (!utf8.isEmpty())
+            return utf8;
     }
     return FromAnsi(bytes);
 }
@@ -204,24 +329,26 @@ void ReadPayload(QByteArrayView payload, std::uint32_t version, TProjectOptions&
 
 bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error) {
     payload.clear();
-    TPayloadWriter w(payload);
-    TByteWriter& raw = w.Raw();
     const TFileOptions& options = project.FileOptions;
+    const qsizetype cats = project.CatList ? project.CatList->Count() : 0;
+    const qsizetype addresses = project.AddressList ? project.AddressList->Count() : 0;
+    // Fixed parts plus a typical amount of text; the buffer grows when texts are longer.
+    TPayloadWriter w(payload, 16 + 3 * options.ListDetailsOptions.size() + 96 * cats +
+                                  (112 + 160) * addresses);
 
-    raw.WriteU8(options.ListViewStyle);
-    raw.WriteI32(static_cast<std::int32_t>(options.ListDetailsOptions.size()));
+    w.WriteU8(options.ListViewStyle);
+    w.WriteI32(static_cast<std::int32_t>(options.ListDetailsOptions.size()));
     for (qsizetype i = 0; i < options.ListDetailsOptions.size(); ++i) {
-        raw.WriteU8(options.ListDetailsOptions[i]);
+        w.WriteU8(options.ListDetailsOptions[i]);
         const std::int32_t width =
             i < options.ListDetailsWidths.size() ? options.ListDetailsWidths[i] : 0;
-        raw.WriteU16(static_cast<std::uint16_t>(width & 0xFFFF));
+        w.WriteU16(static_cast<std::uint16_t>(width & 0xFFFF));
     }
 
-    const int catCount = project.CatList ? project.CatList->Count() : 0;
-    raw.WriteI32(catCount);
+    w.WriteI32(static_cast<std::int32_t>(cats));
     if (project.CatList) {
         for (const TCatEntry& cat : *project.CatList) {
-            raw.WriteI32(cat.CatId);
+            w.WriteI32(cat.CatId);
             if (!w.WriteString(cat.CatName)) {
                 error =
                     QStringLiteral("Die Adressdatei kann nicht gespeichert werden: Der Name der "
@@ -231,8 +358,8 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
                 payload.clear();
                 return false;
             }
-            raw.WriteI32(cat.ImageIndex);
-            raw.WriteBytes(cat.Reserved.data(), static_cast<qsizetype>(cat.Reserved.size()));
+            w.WriteI32(cat.ImageIndex);
+            w.WriteBytes(cat.Reserved.data(), static_cast<qsizetype>(cat.Reserved.size()));
         }
     }
 
@@ -243,16 +370,16 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
                 if (!failed && !w.WriteString(a.*m))
                     failed = m;
             };
-            raw.WriteI32(a.CategoryId);
+            w.WriteI32(a.CategoryId);
             text(kFirstName);
             for (TextMember m : kMiddleStrings)
                 text(m);
             text(&TAddressEntry::Comment);
-            raw.WriteDouble(a.LastChanged);
-            raw.WriteBytes(a.Reserved.data(), static_cast<qsizetype>(a.Reserved.size()));
+            w.WriteDouble(a.LastChanged);
+            w.WriteBytes(a.Reserved.data(), static_cast<qsizetype>(a.Reserved.size()));
             for (TextMember m : kMessengers)
                 text(m);
-            raw.WriteDouble(a.Birthday);
+            w.WriteDouble(a.Birthday);
             if (failed) {
                 error = TooLongAddressMessage(a, failed);
                 payload.clear();
@@ -260,6 +387,7 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
             }
         }
     }
+    w.Finish();
     error.clear();
     return true;
 }

@@ -174,6 +174,25 @@ TEST(AddressPayload, TextsOutsideWindows1252SurviveAsUtf8) {
     }
 }
 
+// Characters outside the BMP and stray surrogates are written as Qt's UTF-8.
+TEST(AddressPayload, SurrogatesAreWrittenAsQtEncodesThem) {
+    const QString texts[] = {QStringLiteral("a😀b"), QString(QChar(0xD800)),
+                             QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("ä")};
+    for (const QString& text : texts) {
+        TProjectOptions p;
+        p.CatList.emplace();
+        p.AddressList.emplace();
+        p.CatList->Add().CatName = text;
+        QByteArray payload;
+        QString error;
+        ASSERT_TRUE(BuildPayload(p, payload, error));
+        const QByteArray utf8 = text.toUtf8();
+        Bytes expected;
+        expected.u8(0).i32(0).i32(1).i32(0).str(utf8).i32(0).reserved();
+        EXPECT_EQ(payload.toHex(), expected.data.toHex());
+    }
+}
+
 TEST(AddressPayload, DecodesBothStoredEncodings) {
     struct Case {
         QByteArray bytes;
@@ -335,6 +354,13 @@ TEST(AddressPayload, TooLongTextRefusesTheSaveAndNamesAddressAndField) {
         EXPECT_TRUE(error.contains(QStringLiteral("„Kommentar“"))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("„Erika Mustermann“"))) << error.toStdString();
     }
+    // The limit counts UTF-8 bytes, not characters.
+    a.Comment = QString(21845, QChar(0x20AC)); // 65,535 bytes
+    ASSERT_TRUE(BuildPayload(p, payload, error));
+    EXPECT_EQ((*Read(payload).AddressList)[0].Comment, a.Comment);
+    a.Comment += QChar(0x20AC);
+    EXPECT_FALSE(BuildPayload(p, payload, error));
+
     a.Comment.clear();
     (*p.CatList)[1].CatName = overLimit;
     EXPECT_FALSE(BuildPayload(p, payload, error));
