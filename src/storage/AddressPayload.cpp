@@ -4,6 +4,8 @@
 #include "storage/Ansi.h"
 #include "storage/ByteStream.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace vindera {
@@ -62,14 +64,14 @@ void ReadAddress(TByteReader& r, std::uint32_t version, TAddressEntry& a) {
     r.ReadDouble(a.Birthday);
 }
 
-// Decodes well-formed UTF-8 as QString::fromUtf8 does (a leading BOM is
-// dropped) into out, which has room for n units. False for anything else,
-// encoded surrogates included: those take the general path.
+// Decodes well-formed UTF-8 (a leading U+FEFF included) into out, which has
+// room for n units. False for anything else, encoded surrogates included:
+// those take the general path.
 bool DecodeUtf8(const unsigned char* p, qsizetype n, char16_t* out, qsizetype& units) {
     auto cont = [&](qsizetype k, unsigned lo, unsigned hi) {
         return k < n && p[k] >= lo && p[k] <= hi;
     };
-    qsizetype i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+    qsizetype i = 0;
     char16_t* o = out;
     while (i < n) {
         const unsigned c = p[i];
@@ -281,7 +283,11 @@ QString DecodeFileString(QByteArrayView bytes) {
         return text;
     }
     if (IsWellFormedUtf8(bytes)) {
-        QString utf8 = QString::fromUtf8(bytes);
+        // A leading U+FEFF is text like any other: dropping it would change the
+        // text on every save and read.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        QString utf8 = decoder(bytes);
         if (!utf8.isEmpty())
             return utf8;
     }

@@ -211,6 +211,11 @@ TEST(AddressPayload, DecodesBothStoredEncodings) {
         {"\xF4\x90\x80\x80", QStringLiteral("ô\u0090€€")}, // beyond U+10FFFF
         {"\xF0\x9F\x98\x80", QStringLiteral("😀")},         // four-byte UTF-8
         {"\xC3\xA4\xFC", QStringLiteral("Ã¤ü")},           // mixed: one bad byte spoils it
+        {"\xEF\xBB\xBF", QStringLiteral("\uFEFF")},        // a leading U+FEFF is kept
+        {"\xEF\xBB\xBF"
+         "A",
+         QStringLiteral("\uFEFFA")},
+        {"\xEF\xBB\xBF\xED\xA0\x80", QStringLiteral("\uFEFF\uFFFD\uFFFD\uFFFD")}, // slow path too
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeFileString(c.bytes), c.text) << c.bytes.toHex().toStdString();
