@@ -1,11 +1,38 @@
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/SessionController.h"
+#include "shell/OnlyOne.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+using namespace vindera;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vindera 2.10"));
-    window.setMinimumSize(600, 440);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Vindera"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vindera 2.10"));
+
+    // "Ja", "Nein", "Abbrechen" in Qt's own dialogs.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+
+    TSingleInstance instance;
+    if (!RunSingleInstanceCheck(instance))
+        return 0;
+
+    TMain main;
+    TSessionController session(main);
+    QObject::connect(&instance, &TSingleInstance::restoreRequested, &main, [&main] {
+        main.showNormal();
+        main.raise();
+        main.activateWindow();
+    });
+    if (!session.Start())
+        return 0;
+    main.show();
     return app.exec();
 }

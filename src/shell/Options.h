@@ -7,6 +7,7 @@
 namespace vindera {
 
 class TTheRegIniFile;
+class TCredentialStore;
 
 struct TProxySettings {
     QString ProxyServer;
@@ -41,5 +42,20 @@ struct TOptions {
     TZirpelSettings ZirpelSettings;
     bool CAPIMon = false;
 };
+
+// Written under Software\Quendel Software at every start.
+inline constexpr const char* ProgramVersion = "2.10";
+
+// Folder of the program file, with a trailing '/'.
+QString ProgramFolder();
+// Where address files live unless the settings name another folder: ~/.local/share/Vindera/
+QString DefaultDataFolder();
+
+// Fills options from the settings; the SMS gateway password comes from the credential store.
+// Leaves the Area at \Software\Quendel Software\Vdx\ for the later users of regIni.
+void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials);
+// Writes options back; MenuFont and InstallPath are not written, the SMS gateway password goes
+// to the credential store. Write failures are ignored.
+void SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials);
 
 } // namespace vindera

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace vindera {
+
+// The main window: menu bar, tool bar, tree and list, status bar.
+// The commands are plain QActions; the parts of the program that implement a command
+// connect to its triggered() signal and decide its enabled state.
+class TMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMain(QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // Menus of the menu bar, left to right.
+    QMenu* Datei1 = nullptr;
+    QMenu* Bearbeiten1 = nullptr;
+    QMenu* Ansicht1 = nullptr;
+    QMenu* Extras1 = nullptr;
+    QMenu* Hilfe1 = nullptr;
+
+    // "&Datei"
+    QAction* Logout = nullptr;          // "Abmelden/Neu..."
+    QAction* Speichern1 = nullptr;      // "Speichern"
+    QAction* TarvikImport1 = nullptr;   // "Gebührenzähler Tarvik 2.x Import..."
+    QAction* Importieren1 = nullptr;    // "Importieren..."
+    QAction* Speichernunter1 = nullptr; // "Speichern nach..."
+    QAction* Exportieren1 = nullptr;    // "Exportieren..."
+    QAction* Passwortndern1 = nullptr;  // "Passwort ändern..."
+    QAction* Zugriffsperren1 = nullptr; // "Zugriff sperren"
+    QAction* Einstellungen1 = nullptr;  // "Einstellungen..."
+    QAction* Beenden2 = nullptr;        // "Beenden"
+
+    // "&Bearbeiten"
+    QAction* Eintragausfhren1 = nullptr;   // "Adressinformation..."
+    QAction* EMailschreiben1 = nullptr;    // "E-Mail schreiben"
+    QAction* Webseiteaufrufen1 = nullptr;  // "Webseite aufrufen"
+    QAction* mnuSendSMS = nullptr;         // "SMS schreiben..."
+    QAction* NewEntry = nullptr;           // "Neue Adresse..."
+    QAction* EditEntry = nullptr;          // "Adresse ändern..."
+    QAction* DelEntry = nullptr;           // "Adresse löschen"
+    QAction* EntryDup = nullptr;           // "Adresse duplizieren"
+    QAction* FindEntry = nullptr;          // "Adresse suchen..."
+    QAction* NewCat = nullptr;             // "Neue Kategorie..."
+    QAction* CatRename = nullptr;          // "Kategorie umbenennen"
+    QAction* DelCat = nullptr;             // "Kategorie löschen"
+    QAction* CatIcon = nullptr;            // "Symbol für Kategorie..."
+    QAction* DelAllEntriesInCat = nullptr; // "ALLE Adressen dieser Kategorie löschen"
+
+    // "&Ansicht"; the three styles form one exclusive group.
+    QActionGroup* ViewStyleGroup = nullptr;
+    QAction* KleineSymbole1 = nullptr;   // "Kleine Symbole"
+    QAction* Liste1 = nullptr;           // "Liste"
+    QAction* Details1 = nullptr;         // "Details"
+    QAction* Spaltenanzeigen1 = nullptr; // "Spalten anzeigen..."
+
+    // "&Extras"
+    QAction* Dateienverentschlsseln1 = nullptr; // "Dateien ver-/entschlüsseln..."
+
+    // "&?"
+    QAction* ZurWebseite1 = nullptr;        // "Zur Webseite..."
+    QAction* Kurzanleitungffnen1 = nullptr; // "Kurzanleitung öffnen"
+    QAction* Info1 = nullptr;               // "In&fo..."
+
+    // Tool bar. Its buttons carry their own captions and hints, run the menu command of
+    // the same name and follow that command's enabled state.
+    QToolBar* ToolBar = nullptr;
+    QAction* tbLogout = nullptr;    // "Abmelden/Neu"  -> Logout
+    QAction* tbSave = nullptr;      // "Speichern"     -> Speichern1
+    QAction* tbSettings = nullptr;  // "Einstellungen" -> Einstellungen1
+    QAction* tbNewEntry = nullptr;  // "Neue Adresse"  -> NewEntry
+    QAction* tbEditEntry = nullptr; // "Adresse ändern" -> EditEntry
+    QAction* tbDelEntry = nullptr;  // "Adresse löschen" -> DelEntry
+    QAction* tbFindEntry = nullptr; // "Suchen"        -> FindEntry
+
+    // Category tree (left) and address list (right); the views get their models later.
+    QSplitter* Splitter = nullptr;
+    QTreeView* TV = nullptr;
+    QTreeView* LV = nullptr;
+
+    // Unsaved changes in the open book. Set it through setChanged(), or set it and call
+    // ClockTimerTimer(), so that the change mark and "Speichern" follow at once.
+    bool Changed = false;
+
+    // Asked before the window closes; false keeps it open. Without a hook it closes.
+    std::function<bool()> closeQuery;
+
+    enum TStatusPanel { spFileName = 0, spCounts = 1, spChanged = 2, spClock = 3 };
+    static constexpr int StatusPanelCount = 4;
+    QLabel* statusPanel(int panel) const;
+    void setStatusText(int panel, const QString& text);
+    void setFileNameText(const QString& text) { setStatusText(spFileName, text); }
+    void setCountsText(const QString& text) { setStatusText(spCounts, text); }
+
+    void setChanged(bool changed);
+
+    // The commands that need an open book and are already built ("Abmelden/Neu...",
+    // "Speichern", "Speichern nach...", "Passwort ändern..."). "Speichern" is enabled only
+    // while the group is enabled and Changed is set.
+    void setSessionCommandsEnabled(bool enabled);
+    bool sessionCommandsEnabled() const { return FSessionCommandsEnabled; }
+
+    // Places the window at its current size in the middle of the primary screen.
+    void centerOnPrimaryScreen();
+
+    // Panel 3 shows the date and time, panel 2 the change mark; "Speichern" follows
+    // Changed. Runs every second.
+    void ClockTimerTimer();
+
+    // Lays the status panels out for the status bar's current width.
+    void StatusBarResize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createCentralWidget();
+    void createStatusBar();
+    void updateSaveCommand();
+    QAction* addToolAction(QAction* command, const QString& caption, const QString& iconName,
+                           const QString& hint);
+
+    bool FSessionCommandsEnabled = false;
+    QWidget* FStatusPanels = nullptr;
+    std::array<QLabel*, StatusPanelCount> FPanels{};
+    QTimer* ClockTimer = nullptr;
+};
+
+} // namespace vindera

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/TypeDef.h"
+#include "shell/CredentialStore.h"
+#include "shell/Options.h"
+#include "shell/RegIni.h"
+#include "storage/CipherSet.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vindera {
+
+class TLogin;
+class TMain;
+class TSession;
+class TWidgetSessionUi;
+
+// Ties the open book, the settings and the session commands to the main window.
+class TSessionController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TSessionController(TMain& main, QObject* parent = nullptr);
+    ~TSessionController() override;
+
+    // Reads the settings and runs the first login; false when the user quit there.
+    bool Start();
+
+    TSession& Session() { return *FSession; }
+    TProjectOptions& ProjectOptions() { return FProjectOptions; }
+    TOptions& Options() { return FOptions; }
+
+    void LogoutClick();
+
+private:
+    void LoggedIn();
+
+    TMain& FMain;
+    TProjectOptions FProjectOptions;
+    TOptions FOptions;
+    TCipherSet FCiphers;
+    TTheRegIniFile FSettings;
+    TCredentialStore FCredentials;
+    std::unique_ptr<TWidgetSessionUi> FUi;
+    std::unique_ptr<TSession> FSession;
+    std::unique_ptr<TLogin> FLogin;
+};
+
+} // namespace vindera

@@ -1,0 +1,239 @@
+#include "session/Session.h"
+
+#include "shell/MessageBox.h"
+#include "storage/AddressFile.h"
+#include "storage/CipherSet.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace vindera {
+
+namespace {
+
+// Wait cursor for the length of a file operation, also when it fails.
+class TBusy {
+public:
+    explicit TBusy(TSessionUi& ui) : FUi(ui) { FUi.SetBusy(true); }
+    ~TBusy() { FUi.SetBusy(false); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TSessionUi& FUi;
+};
+
+QString WithTrailingSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+TSession::TSession(TProjectOptions& project, TOptions& options, TCipherSet& ciphers, TSessionUi& ui,
+                   QObject* parent)
+    : QObject(parent), FProject(project), FOptions(options), FCiphers(ciphers), FUi(ui) {}
+
+QString TSession::GetDataPath() const {
+    QString path = FOptions.DataPath;
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/Vindera");
+    QDir().mkpath(path); // a failure shows later, when the file is written
+    return WithTrailingSlash(path);
+}
+
+bool TSession::IsValidUserName(const QString& user, QString& message) {
+    bool valid = !user.isEmpty() && user != QLatin1String(".") && user != QLatin1String("..");
+    for (QChar c : user) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            valid = false;
+    }
+    message = valid ? QString()
+                    : QStringLiteral("Der Benutzername „%1“ ist ungültig. Ein Benutzername darf "
+                                     "weder „/“ noch „\\“ oder Steuerzeichen enthalten und nicht "
+                                     "„.“ oder „..“ lauten.")
+                          .arg(QString(user).replace(QRegularExpression(QStringLiteral("\\p{Cc}")),
+                                                     QStringLiteral("?")));
+    return valid;
+}
+
+void TSession::SetChanged(bool changed) {
+    if (FChanged == changed)
+        return;
+    FChanged = changed;
+    emit changedChanged(changed);
+}
+
+bool TSession::OpenAddressFile(const QString& user, const QString& password) {
+    QString problem;
+    if (!IsValidUserName(user, problem)) {
+        ShowMessageBox(problem, QString(), mkError, mbtOK);
+        return false;
+    }
+    const QString path = GetDataPath() + user + QStringLiteral(".Vdx");
+    FreeAddressList(FProject.AddressList);
+    FreeCategoryList(FProject.CatList);
+
+    QString effectivePassword = password;
+    const bool exists = QFileInfo::exists(path);
+    if (!exists) {
+        if (ShowMessageBox(QStringLiteral("Eine Adressdatei für den Nutzer ") + user +
+                               QStringLiteral(" existiert noch nicht. Möchten Sie die Datei "
+                                              "anlegen?"),
+                           QString(), mkConfirmation, mbtYesNo) != mrYes)
+            return false;
+        QString newPassword, confirmation;
+        if (!FUi.AskNewFilePassword(newPassword, confirmation))
+            return false;
+        if (newPassword != confirmation) {
+            ShowMessageBox(QStringLiteral("Die Passworte sind nicht identisch, es wird keine neue "
+                                          "Datei angelegt!"),
+                           QString(), mkError, mbtOK);
+            return false;
+        }
+        ShowMessageBox(QStringLiteral("Die neue Adressdatei wird angelegt, sobald Sie einen "
+                                      "Eintrag zur Adressdatei hinzufügen und diese speichern."),
+                       QString(), mkInformation, mbtOK);
+        effectivePassword = newPassword;
+    }
+
+    emit fileNameChanged(user + QStringLiteral(".Vdx"));
+
+    if (!exists) {
+        FProject.FileName = path;
+        SetNewBookDefaults(FProject);
+        FProject.UserName = user;
+        FProject.Password = effectivePassword;
+        SetChanged(true);
+        return true;
+    }
+
+    TBusy busy(FUi);
+    FProject.FileName = path;
+    const TOpenStatus status = ReadAddressFile(path, effectivePassword, FCiphers, FProject);
+    if (status != TOpenStatus::Opened) {
+        const QString message = OpenStatusMessage(status);
+        if (!message.isEmpty())
+            ShowMessageBox(message, QString(), mkError, mbtOK);
+        return false;
+    }
+    FProject.UserName = user;
+    FProject.Password = effectivePassword;
+    FMustRebuildMenue = true;
+    return true;
+}
+
+bool TSession::SaveAddressFile() {
+    TBusy busy(FUi);
+    emit aboutToSave();
+    const QString path = FProject.FileName.isEmpty()
+                             ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
+                             : FProject.FileName;
+    TSaveOptions options;
+    options.Cipher = FOptions.DefaultCrypt;
+    options.CreateBAKFiles = FOptions.CreateBAKFiles;
+    QString error;
+    if (WriteAddressFile(path, FProject, FProject.Password, options, FCiphers, error))
+        return true;
+    ShowMessageBox(error, QString(), mkError, mbtOK);
+    return false;
+}
+
+bool TSession::Speichern1Click() {
+    // A failed save keeps the mark, so the changes are not taken for saved.
+    if (!SaveAddressFile())
+        return false;
+    SetChanged(false);
+    return true;
+}
+
+void TSession::Speichernunter1Click() {
+    QString folder;
+    if (!FUi.ChooseFolder(QStringLiteral("Speichern der Adressdatei in einen anderen "
+                                         "Ordner/Laufwerk."),
+                          folder))
+        return;
+    // Linux paths are case-sensitive: the data folder is recognised by its real path.
+    const auto sameFolder = [](const QString& a, const QString& b) {
+        const QString ca = QFileInfo(a).canonicalFilePath();
+        return QDir::cleanPath(a) == QDir::cleanPath(b) ||
+               (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath());
+    };
+    if (folder.trimmed().isEmpty() || sameFolder(folder, GetDataPath())) {
+        ShowMessageBox(QStringLiteral("Der Ordner/Laufwerk ist ungültig!"), QString(), mkError,
+                       mbtOK);
+        return;
+    }
+    folder = WithTrailingSlash(folder);
+    const QString target = folder + FProject.UserName + QStringLiteral(".Vdx");
+    if (QFileInfo::exists(target) &&
+        ShowMessageBox(QStringLiteral("Die Datei ") + target +
+                           QStringLiteral(" existiert bereits, soll diese überschrieben werden?"),
+                       QString(), mkConfirmation, mbtYesNo) != mrYes)
+        return;
+
+    const QString fileName = FProject.FileName;
+    FProject.FileName = target;
+    const bool saved = SaveAddressFile();
+    FProject.FileName = fileName;
+    if (saved)
+        ShowMessageBox(QStringLiteral("Die Adressdatei ") + target +
+                           QStringLiteral(" wurde gespeichert."),
+                       QString(), mkInformation, mbtOK);
+}
+
+void TSession::Passwortndern1Click() {
+    QString current, newPassword, confirmation;
+    if (!FUi.AskChangePassword(current, newPassword, confirmation))
+        return;
+    if (current != FProject.Password) {
+        ShowMessageBox(QStringLiteral("Das derzeitige Passwort ist nicht korrekt!"), QString(),
+                       mkError, mbtOK);
+        return;
+    }
+    if (newPassword != confirmation) {
+        ShowMessageBox(QStringLiteral("Das neue Passwort stimmt nicht mit der "
+                                      "Passwortwiederholung überein!"),
+                       QString(), mkError, mbtOK);
+        return;
+    }
+    // The new password counts only once the file has been written with it.
+    const QString old = FProject.Password;
+    FProject.Password = newPassword;
+    if (!SaveAddressFile()) {
+        FProject.Password = old;
+        return;
+    }
+    SetChanged(false);
+    ShowMessageBox(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
+}
+
+bool TSession::FormCloseQuery() {
+    if (!FChanged)
+        return true;
+    if (FOptions.AutoSave)
+        return Speichern1Click();
+    switch (ShowMessageBox(QStringLiteral("Die Adressdatei wurde geändert. Möchten Sie die "
+                                          "Änderungen speichern?"),
+                           QString(), mkConfirmation, mbtYesNoCancel)) {
+    case mrYes:
+        return Speichern1Click();
+    case mrNo:
+        SetChanged(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TSession::CloseBook() {
+    FMustRebuildMenue = true;
+    ResetProjectOptions(FProject);
+    SetChanged(false);
+}
+
+} // namespace vindera

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/TypeDef.h"
+#include "shell/Options.h"
+
+#include <QObject>
+#include <QString>
+
+namespace vindera {
+
+class TCipherSet;
+
+// The dialogs the session needs, behind a seam so its flows run in tests
+// without widgets.
+class TSessionUi {
+public:
+    virtual ~TSessionUi() = default;
+    // "Neue Adressdatei": false when cancelled.
+    virtual bool AskNewFilePassword(QString& password, QString& confirmation) = 0;
+    // "Passwort ändern": false when cancelled.
+    virtual bool AskChangePassword(QString& current, QString& newPassword,
+                                   QString& confirmation) = 0;
+    // Folder browser; false when cancelled.
+    virtual bool ChooseFolder(const QString& text, QString& folder) = 0;
+    // Wait cursor on or off around file work.
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// The open address book's life: opening or creating the user's file, saving,
+// saving a copy elsewhere, changing the password, and the question about
+// unsaved changes when the window closes or the user logs out.
+class TSession : public QObject {
+    Q_OBJECT
+
+public:
+    TSession(TProjectOptions& project, TOptions& options, TCipherSet& ciphers, TSessionUi& ui,
+             QObject* parent = nullptr);
+
+    // The data folder, created when missing, with a trailing slash.
+    QString GetDataPath() const;
+
+    // A name that cannot leave the data folder: no path separator, not "." or
+    // "..", no control character. Otherwise false with a German message.
+    static bool IsValidUserName(const QString& user, QString& message);
+
+    // Opens the user's file into the book, or prepares a new book after asking.
+    bool OpenAddressFile(const QString& user, const QString& password);
+    // Writes the book to FileName (or the user's file in the data folder).
+    // False, after telling the user, when nothing or not all was written.
+    bool SaveAddressFile();
+
+    // The commands.
+    bool Speichern1Click();
+    void Speichernunter1Click();
+    void Passwortndern1Click();
+    // Whether the window may close (or the user log out); may save or ask first.
+    bool FormCloseQuery();
+    // Drops the open book: lists freed, everything reset, Changed cleared.
+    void CloseBook();
+
+    bool Changed() const { return FChanged; }
+    void SetChanged(bool changed);
+    bool MustRebuildMenue() const { return FMustRebuildMenue; }
+    void SetMustRebuildMenue(bool value) { FMustRebuildMenue = value; }
+
+signals:
+    void changedChanged(bool changed);
+    // Panel 0 of the status bar: the file name of the open book.
+    void fileNameChanged(const QString& fileName);
+    // Before a save: lets the view copy its column widths into the book.
+    void aboutToSave();
+
+private:
+    TProjectOptions& FProject;
+    TOptions& FOptions;
+    TCipherSet& FCiphers;
+    TSessionUi& FUi;
+    bool FChanged = false;
+    bool FMustRebuildMenue = true;
+};
+
+} // namespace vindera

@@ -1,0 +1,194 @@
+#include "shell/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace vindera {
+
+namespace {
+
+QMessageBox::Icon IconFor(TMessageKind kind) {
+    switch (kind) {
+    case mkError:
+        return QMessageBox::Critical;
+    case mkInformation:
+        return QMessageBox::Information;
+    case mkQuestion:
+    case mkConfirmation:
+        return QMessageBox::Question;
+    case mkWarning:
+        return QMessageBox::Warning;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsFor(TMessageButtons buttons) {
+    switch (buttons) {
+    case mbtAbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case mbtOK:
+        return QMessageBox::Ok;
+    case mbtOKCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case mbtRetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case mbtYesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case mbtYesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+// The button that Escape and the window's close button stand for. Yes/No and
+// Abort/Retry/Ignore have none: the user has to pick one of the answers.
+QMessageBox::StandardButton CloseButtonFor(TMessageButtons buttons) {
+    switch (buttons) {
+    case mbtOK:
+        return QMessageBox::Ok;
+    case mbtOKCancel:
+    case mbtRetryCancel:
+    case mbtYesNoCancel:
+        return QMessageBox::Cancel;
+    case mbtAbortRetryIgnore:
+    case mbtYesNo:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+int ResultFor(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return mrOK;
+    case QMessageBox::Abort:
+        return mrAbort;
+    case QMessageBox::Retry:
+        return mrRetry;
+    case QMessageBox::Ignore:
+        return mrIgnore;
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    default:
+        return mrCancel;
+    }
+}
+
+bool IsMainInstruction(TMessageKind kind) {
+    return kind == mkError || kind == mkWarning;
+}
+
+// Escaped, so that a file name with "<" or "&" shows as typed; pre-wrap keeps
+// line breaks and spacing of the plain text.
+QString MainInstructionHtml(const QString& text) {
+    return QStringLiteral("<p style=\"white-space:pre-wrap; font-size:large; font-weight:bold\">") +
+           text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+// QMessageBox would turn "No" or "Abort" into the Escape answer; a box without
+// a close button must not be answered by Escape or the title bar.
+class TMessageDialog : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool Closable = true;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Closable && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!Closable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+class TQMessageBoxPresenter final : public TMessagePresenter {
+public:
+    int Present(const TMessageRequest& request) override {
+        QWidget* owner = QApplication::activeWindow();
+        if (owner && IsMainInstruction(request.Kind)) {
+            owner->raise();
+            owner->activateWindow();
+        }
+
+        TMessageDialog box(IconFor(request.Kind), request.Caption, QString(),
+                           ButtonsFor(request.Buttons), owner);
+        if (IsMainInstruction(request.Kind)) {
+            box.setTextFormat(Qt::RichText);
+            box.setText(MainInstructionHtml(request.Text));
+        } else {
+            // Plain: a text that happens to look like markup is shown as it is.
+            box.setTextFormat(Qt::PlainText);
+            box.setText(request.Text);
+        }
+        const QMessageBox::StandardButton closeButton = CloseButtonFor(request.Buttons);
+        box.Closable = closeButton != QMessageBox::NoButton;
+        if (box.Closable)
+            box.setEscapeButton(closeButton);
+
+        // Also when the program sits in the background or in the tray.
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+        box.exec();
+        return ResultFor(box.standardButton(box.clickedButton()));
+    }
+};
+
+TQMessageBoxPresenter& DefaultPresenter() {
+    static TQMessageBoxPresenter presenter;
+    return presenter;
+}
+
+TMessagePresenter* CurrentPresenter = nullptr; // nullptr: the QMessageBox presenter
+
+} // namespace
+
+QString DefaultCaption(TMessageKind kind) {
+    switch (kind) {
+    case mkError:
+        return QStringLiteral("Fehler");
+    case mkInformation:
+        return QStringLiteral("Information");
+    case mkQuestion:
+        return QStringLiteral("Frage");
+    case mkWarning:
+        return QStringLiteral("Warnung");
+    case mkConfirmation:
+        return QStringLiteral("Bestätigung");
+    }
+    return QString();
+}
+
+int ShowMessageBox(const QString& text, const QString& caption, TMessageKind kind,
+                   TMessageButtons buttons) {
+    TMessageRequest request;
+    request.Text = text;
+    request.Caption = caption.isEmpty() ? DefaultCaption(kind) : caption;
+    request.Kind = kind;
+    request.Buttons = buttons;
+    TMessagePresenter* presenter = CurrentPresenter ? CurrentPresenter : &DefaultPresenter();
+    return presenter->Present(request);
+}
+
+TMessagePresenter* SetMessagePresenter(TMessagePresenter* presenter) {
+    TMessagePresenter* previous = CurrentPresenter;
+    CurrentPresenter = presenter;
+    return previous;
+}
+
+} // namespace vindera

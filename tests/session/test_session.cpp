@@ -1,0 +1,363 @@
+#include "session/Session.h"
+#include "storage/AddressFile.h"
+#include "storage/CipherSet.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+
+using namespace vindera;
+
+namespace {
+
+// Dialog answers queued by the test; a dialog nobody expected fails it.
+class TFakeUi : public TSessionUi {
+public:
+    std::deque<std::optional<QStringList>> Answers; // nullopt: cancelled
+    int BusyDepth = 0;
+    int BusyCalls = 0;
+
+    bool AskNewFilePassword(QString& password, QString& confirmation) override {
+        const auto a = Next("new-file password");
+        if (!a)
+            return false;
+        password = a->value(0);
+        confirmation = a->value(1);
+        return true;
+    }
+    bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation) override {
+        const auto a = Next("change password");
+        if (!a)
+            return false;
+        current = a->value(0);
+        newPassword = a->value(1);
+        confirmation = a->value(2);
+        return true;
+    }
+    bool ChooseFolder(const QString& text, QString& folder) override {
+        EXPECT_EQ(text,
+                  QStringLiteral("Speichern der Adressdatei in einen anderen Ordner/Laufwerk."));
+        const auto a = Next("folder");
+        if (!a)
+            return false;
+        folder = a->value(0);
+        return true;
+    }
+    void SetBusy(bool busy) override {
+        BusyDepth += busy ? 1 : -1;
+        ++BusyCalls;
+    }
+
+private:
+    std::optional<QStringList> Next(const char* what) {
+        if (Answers.empty()) {
+            ADD_FAILURE() << "unexpected dialog: " << what;
+            return std::nullopt;
+        }
+        auto a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.isValid());
+        options.DataPath = data.path();
+        options.AutoSave = false;
+    }
+    void TearDown() override {
+        EXPECT_TRUE(ui.Answers.empty()) << "dialog answers left over";
+        EXPECT_EQ(ui.BusyDepth, 0) << "wait cursor left on";
+    }
+
+    QString BookPath(const QString& user) { return data.filePath(user + QStringLiteral(".Vdx")); }
+
+    // A saved book for erika with one address, password "alt".
+    void CreateErika() {
+        TScriptedMessages messages;
+        messages.AnswerYes().AnswerOK();
+        ui.Answers.push_back(QStringList{"alt", "alt"});
+        ASSERT_TRUE(session.OpenAddressFile("erika", "ignored"));
+        project.AddressList->Add().LastName = QStringLiteral("Mustermann");
+        ASSERT_TRUE(session.Speichern1Click());
+    }
+
+    QTemporaryDir data;
+    TProjectOptions project;
+    TOptions options;
+    TCipherSet ciphers;
+    TFakeUi ui;
+    TSession session{project, options, ciphers, ui};
+};
+
+TEST_F(SessionTest, NewUserGetsANewBookAfterTheQuestionsAndNothingOnDisk) {
+    TScriptedMessages messages;
+    messages.AnswerYes().AnswerOK();
+    ui.Answers.push_back(QStringList{"geheim", "geheim"});
+    QStringList shownFiles;
+    QObject::connect(&session, &TSession::fileNameChanged,
+                     [&](const QString& name) { shownFiles << name; });
+
+    ASSERT_TRUE(session.OpenAddressFile("anna", "typed in the login"));
+    EXPECT_EQ(messages.Texts(),
+              QStringList({"Eine Adressdatei für den Nutzer anna existiert noch nicht. Möchten Sie "
+                           "die Datei anlegen?",
+                           "Die neue Adressdatei wird angelegt, sobald Sie einen Eintrag zur "
+                           "Adressdatei hinzufügen und diese speichern."}));
+    EXPECT_EQ(messages.Requests()[0].Kind, mkConfirmation);
+    EXPECT_EQ(messages.Requests()[0].Buttons, mbtYesNo);
+    EXPECT_EQ(messages.Requests()[1].Kind, mkInformation);
+    EXPECT_EQ(shownFiles, QStringList{"anna.Vdx"});
+    EXPECT_EQ(project.Password, QStringLiteral("geheim")); // the new file's, not the login's
+    EXPECT_EQ(project.UserName, QStringLiteral("anna"));
+    EXPECT_EQ(project.FileName, BookPath("anna"));
+    EXPECT_EQ(project.CatList->Count(), 2);
+    EXPECT_TRUE(session.Changed());
+    EXPECT_FALSE(QFile::exists(BookPath("anna")));
+}
+
+TEST_F(SessionTest, RefusedNewFilesOpenNoBook) {
+    struct Case {
+        const char* name;
+        int answer;                        // to the question
+        std::optional<QStringList> dialog; // not asked when the answer is No
+        QStringList extraTexts;
+    };
+    const Case cases[] = {
+        {"answer No", mrNo, std::nullopt, {}},
+        {"dialog cancelled", mrYes, std::nullopt, {}},
+        {"passwords differ",
+         mrYes,
+         QStringList{"eins", "zwei"},
+         {"Die Passworte sind nicht identisch, es wird keine neue Datei angelegt!"}},
+        {"passwords differ in case",
+         mrYes,
+         QStringList{"Pass", "pass"},
+         {"Die Passworte sind nicht identisch, es wird keine neue Datei angelegt!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedMessages messages;
+        messages.Answer(c.answer);
+        for (int i = 0; i < c.extraTexts.size(); ++i)
+            messages.AnswerOK();
+        if (c.answer == mrYes)
+            ui.Answers.push_back(c.dialog);
+        SetNewBookDefaults(project); // an open book is gone after any attempt
+        EXPECT_FALSE(session.OpenAddressFile("neu", "pw"));
+        EXPECT_FALSE(project.IsOpen());
+        EXPECT_EQ(messages.Texts().mid(1), c.extraTexts);
+        EXPECT_FALSE(QFile::exists(BookPath("neu")));
+    }
+}
+
+TEST_F(SessionTest, ExistingFileOpensWithItsPasswordOnly) {
+    CreateErika();
+    session.CloseBook();
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        EXPECT_FALSE(session.OpenAddressFile("erika", "falsch"));
+        EXPECT_EQ(messages.Texts(), QStringList{"Das Passwort ist nicht korrekt!"});
+        EXPECT_EQ(messages.Last().Kind, mkError);
+        EXPECT_FALSE(project.IsOpen());
+    }
+    TScriptedMessages none;
+    ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+    EXPECT_EQ(project.AddressList->Count(), 1);
+    EXPECT_EQ(project.Password, QStringLiteral("alt"));
+    EXPECT_FALSE(session.Changed());
+    EXPECT_GT(ui.BusyCalls, 0);
+}
+
+TEST_F(SessionTest, UserNamesThatLeaveTheDataFolderAreRefusedBeforeAnyFileIsTouched) {
+    const QString names[] = {
+        "../evil", "a/b", "a\\b", ".", "..", QStringLiteral("tab\there"), QStringLiteral("nl\n"),
+        QString()};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        EXPECT_FALSE(session.OpenAddressFile(name, "pw"));
+        EXPECT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.Last().Text.startsWith(QStringLiteral("Der Benutzername")));
+        EXPECT_EQ(messages.Last().Kind, mkError);
+    }
+    QString message;
+    EXPECT_TRUE(TSession::IsValidUserName(QStringLiteral("Müller: privat"), message));
+    EXPECT_TRUE(QDir(data.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(SessionTest, CloseQueryAsksSavesOrStays) {
+    CreateErika();
+    struct Case {
+        const char* name;
+        bool autoSave;
+        std::optional<int> answer;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"auto save", true, std::nullopt, true, true},
+        {"Yes", false, mrYes, true, true},
+        {"No", false, mrNo, true, false},
+        {"Cancel", false, mrCancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.AutoSave = c.autoSave;
+        project.AddressList->Add().LastName = QStringLiteral("Neu");
+        const int count = project.AddressList->Count();
+        session.SetChanged(true);
+        TScriptedMessages messages;
+        if (c.answer)
+            messages.Answer(*c.answer);
+        EXPECT_EQ(session.FormCloseQuery(), c.closes);
+        EXPECT_EQ(session.Changed(), !c.closes);
+        if (c.answer) {
+            EXPECT_EQ(messages.Last().Text,
+                      QStringLiteral("Die Adressdatei wurde geändert. Möchten "
+                                     "Sie die Änderungen speichern?"));
+            EXPECT_EQ(messages.Last().Buttons, mbtYesNoCancel);
+        }
+        TProjectOptions onDisk;
+        ASSERT_EQ(ReadAddressFile(BookPath("erika"), "alt", ciphers, onDisk), TOpenStatus::Opened);
+        EXPECT_EQ(onDisk.AddressList->Count() == count, c.saved);
+    }
+    session.SetChanged(false);
+    TScriptedMessages none;
+    EXPECT_TRUE(session.FormCloseQuery());
+}
+
+// A failed save never passes for a success.
+TEST_F(SessionTest, FailedSaveKeepsChangedTheWindowOpenAndTheOldPassword) {
+    CreateErika();
+    project.FileName = data.filePath("missing-folder/erika.Vdx");
+    const QString failure =
+        QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(project.FileName);
+    session.SetChanged(true);
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        EXPECT_FALSE(session.Speichern1Click());
+        EXPECT_TRUE(session.Changed());
+        EXPECT_EQ(messages.Texts(), QStringList{failure});
+    }
+    {
+        options.AutoSave = true;
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        EXPECT_FALSE(session.FormCloseQuery());
+        EXPECT_TRUE(session.Changed());
+    }
+    {
+        options.AutoSave = false;
+        TScriptedMessages messages;
+        messages.AnswerYes().AnswerOK();
+        EXPECT_FALSE(session.FormCloseQuery());
+    }
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        ui.Answers.push_back(QStringList{"alt", "neu", "neu"});
+        session.Passwortndern1Click();
+        EXPECT_EQ(project.Password, QStringLiteral("alt"));
+        EXPECT_EQ(messages.Texts(), QStringList{failure});
+    }
+}
+
+TEST_F(SessionTest, PasswordChange) {
+    CreateErika();
+    struct Case {
+        const char* name;
+        std::optional<QStringList> dialog;
+        QString message;
+        QString passwordAfter;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, QString(), "alt"},
+        {"wrong current", QStringList{"Alt", "neu", "neu"},
+         "Das derzeitige Passwort ist nicht korrekt!", "alt"},
+        {"repetition differs", QStringList{"alt", "neu", "neu2"},
+         "Das neue Passwort stimmt nicht mit der Passwortwiederholung überein!", "alt"},
+        {"changed", QStringList{"alt", "neu", "neu"}, "Das Passwort wurde geändert!", "neu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedMessages messages;
+        if (!c.message.isEmpty())
+            messages.AnswerOK();
+        ui.Answers.push_back(c.dialog);
+        session.SetChanged(true);
+        session.Passwortndern1Click();
+        EXPECT_EQ(messages.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(project.Password, c.passwordAfter);
+        TProjectOptions onDisk;
+        EXPECT_EQ(ReadAddressFile(BookPath("erika"), c.passwordAfter, ciphers, onDisk),
+                  TOpenStatus::Opened);
+    }
+    EXPECT_FALSE(session.Changed());
+}
+
+TEST_F(SessionTest, SaveToAnotherFolder) {
+    CreateErika();
+    QTemporaryDir other;
+    const QString target = other.filePath("erika.Vdx");
+    const QString fileName = project.FileName;
+    session.SetChanged(true);
+
+    { // cancelled, then the data folder itself (also spelled differently)
+        TScriptedMessages messages;
+        messages.AnswerOK().AnswerOK();
+        ui.Answers.push_back(std::nullopt);
+        session.Speichernunter1Click();
+        ui.Answers.push_back(QStringList{data.path()});
+        session.Speichernunter1Click();
+        ui.Answers.push_back(QStringList{data.path() + "/./"});
+        session.Speichernunter1Click();
+        EXPECT_EQ(messages.Texts(), QStringList({"Der Ordner/Laufwerk ist ungültig!",
+                                                 "Der Ordner/Laufwerk ist ungültig!"}));
+    }
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        ui.Answers.push_back(QStringList{other.path()});
+        session.Speichernunter1Click();
+        EXPECT_EQ(messages.Texts(),
+                  QStringList{QStringLiteral("Die Adressdatei %1 wurde gespeichert.").arg(target)});
+        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_EQ(project.FileName, fileName);
+        EXPECT_TRUE(session.Changed());
+    }
+    { // an existing copy is overwritten only after Yes
+        TScriptedMessages messages;
+        messages.AnswerNo();
+        ui.Answers.push_back(QStringList{other.path() + "/"});
+        session.Speichernunter1Click();
+        EXPECT_EQ(messages.Texts(),
+                  QStringList{QStringLiteral("Die Datei %1 existiert bereits, soll diese "
+                                             "überschrieben werden?")
+                                  .arg(target)});
+    }
+}
+
+TEST_F(SessionTest, DefaultDataFolderIsCreatedUnderTheUsersDataHome) {
+    options.DataPath.clear();
+    const QString path = session.GetDataPath();
+    EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/Vindera/"));
+    EXPECT_TRUE(QDir(path).exists());
+    options.DataPath = data.path();
+    EXPECT_EQ(session.GetDataPath(), data.path() + "/");
+}
+
+} // namespace

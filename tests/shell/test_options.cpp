@@ -1,0 +1,301 @@
+#include "shell/CredentialStore.h"
+#include "shell/Options.h"
+#include "shell/RegIni.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vindera;
+
+namespace {
+
+const QString OptionsGroup = QStringLiteral("Software/Quendel Software/Vdx/Options/");
+
+// The credential store runs its jobs in an event loop. No test here may reach the user's
+// real keyring: the session bus points nowhere, so the store is absent.
+void EnsureApplication() {
+    static QCoreApplication* app = [] {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vindera-test-bus");
+        static int argc = 1;
+        static char name[] = "test_shell_options";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// Every field away from its default, so that a default is seen only where it was set.
+TOptions Scrambled() {
+    TOptions o;
+    o.ShowAsIcon = false;
+    o.DataPath = QStringLiteral("/scrambled/");
+    o.DefaultCrypt = 5;
+    o.CreateBAKFiles = false;
+    o.AutoSave = false;
+    o.LockIt = false;
+    o.LockTime = 999;
+    o.HotKey1 = 1;
+    o.HotKey2 = 2;
+    o.HotKey3 = 3;
+    o.LastUserName = QStringLiteral("scrambled");
+    o.ProgramStyle = 7;
+    o.MenuFont = QStringLiteral("Scrambled");
+    o.ProxySettings = {QStringLiteral("proxy"), 8080, QStringLiteral("pu"), QStringLiteral("pp")};
+    o.ZirpelSettings = {QStringLiteral("zu"), QStringLiteral("zp"), true, 1};
+    o.CAPIMon = true;
+    return o;
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        ASSERT_TRUE(dir.isValid());
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        savedData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        reg = std::make_unique<TTheRegIniFile>();
+        ASSERT_FALSE(credentials.Available()) << "these tests run without a credential store";
+    }
+    void TearDown() override {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        qputenv("XDG_DATA_HOME", savedData);
+    }
+
+    QString SettingsFile() const {
+        return dir.filePath(QStringLiteral("config/Vindera/Vindera.conf"));
+    }
+    QStringList Keys() const {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QStringList keys = settings.allKeys();
+        keys.sort();
+        return keys;
+    }
+    QVariant Stored(const QString& key) const {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        return settings.value(key);
+    }
+    void Store(const QString& name, const QString& value) const {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.setValue(OptionsGroup + name, value);
+    }
+    QByteArray RawFile() const {
+        QFile file(SettingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QByteArray savedConfig;
+    QByteArray savedData;
+    std::unique_ptr<TTheRegIniFile> reg;
+    TCredentialStore credentials;
+};
+
+TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndWritesVersionAndInstallPath) {
+    TOptions o = Scrambled();
+    LoadOptions(o, *reg, credentials);
+
+    EXPECT_TRUE(o.ShowAsIcon);
+    EXPECT_EQ(o.DataPath, dir.filePath(QStringLiteral("data")) + QStringLiteral("/Vindera/"));
+    EXPECT_EQ(o.DefaultCrypt, 0);
+    EXPECT_TRUE(o.CreateBAKFiles);
+    EXPECT_TRUE(o.AutoSave);
+    EXPECT_TRUE(o.LockIt);
+    EXPECT_EQ(o.LockTime, 30);
+    EXPECT_EQ(o.HotKey1, 16505);
+    EXPECT_EQ(o.HotKey2, 16506);
+    EXPECT_EQ(o.HotKey3, 16507);
+    EXPECT_EQ(o.LastUserName, QString());
+    EXPECT_EQ(o.ProgramStyle, 0);
+    EXPECT_EQ(o.MenuFont, QStringLiteral("Tahoma"));
+    EXPECT_EQ(o.ProxySettings.ProxyServer, QString());
+    EXPECT_EQ(o.ProxySettings.ProxyPort, 0);
+    EXPECT_EQ(o.ProxySettings.ProxyUserName, QString());
+    EXPECT_EQ(o.ProxySettings.ProxyPassword, QString());
+    EXPECT_EQ(o.ZirpelSettings.Username, QString());
+    EXPECT_EQ(o.ZirpelSettings.Password, QString());
+    EXPECT_FALSE(o.ZirpelSettings.HTTPS);
+    EXPECT_EQ(o.ZirpelSettings.SMSType, 0);
+    EXPECT_FALSE(o.CAPIMon);
+
+    // Only the two values written at every start; reading writes nothing.
+    EXPECT_EQ(Keys(), QStringList({OptionsGroup + QStringLiteral("InstallPath"),
+                                   QStringLiteral("Software/Quendel Software/Vindera")}));
+    EXPECT_EQ(Stored(QStringLiteral("Software/Quendel Software/Vindera")),
+              QVariant(QStringLiteral("2.10")));
+    const QString exeFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("InstallPath")),
+              QVariant(exeFolder + QStringLiteral("/")));
+
+    EXPECT_EQ(reg->Area(), QStringLiteral("\\Software\\Quendel Software\\Vdx\\"));
+    EXPECT_EQ(reg->Section(), QStringLiteral("Options"));
+}
+
+struct StoredCase {
+    const char* name;
+    const char* stored;
+    std::function<QString(const TOptions&)> field;
+    const char* expected;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name << "=\"" << c.stored << "\"";
+}
+
+QString Text(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString Text(int i) {
+    return QString::number(i);
+}
+
+class OptionsStoredTest : public OptionsTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(OptionsStoredTest, StoredTextGivesTheField) {
+    const StoredCase& c = GetParam();
+    Store(QString::fromLatin1(c.name), QString::fromUtf8(c.stored));
+    TOptions o = Scrambled();
+    LoadOptions(o, *reg, credentials);
+    EXPECT_EQ(c.field(o), QString::fromUtf8(c.expected));
+}
+
+const auto AutoSave = [](const TOptions& o) { return Text(o.AutoSave); };
+const auto LockTime = [](const TOptions& o) { return Text(o.LockTime); };
+const auto SMSType = [](const TOptions& o) { return Text(o.ZirpelSettings.SMSType); };
+const auto HotKey2 = [](const TOptions& o) { return Text(o.HotKey2); };
+const auto DataPath = [](const TOptions& o) { return o.DataPath; };
+const auto DefaultCrypt = [](const TOptions& o) { return Text(o.DefaultCrypt); };
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, OptionsStoredTest,
+    ::testing::Values(
+        StoredCase{"AutoSave", "yes", AutoSave, "false"},
+        StoredCase{"AutoSave", "1", AutoSave, "true"},
+        StoredCase{"AutoSave", "2", AutoSave, "false"},
+        StoredCase{"AutoSave", "0", AutoSave, "false"},
+        StoredCase{"AutoSave", "", AutoSave, "false"}, StoredCase{"LockTime", "10", LockTime, "30"},
+        StoredCase{"LockTime", "abc", LockTime, "30"}, StoredCase{"LockTime", "-5", LockTime, "30"},
+        StoredCase{"LockTime", "29", LockTime, "30"}, StoredCase{"LockTime", "30", LockTime, "30"},
+        StoredCase{"LockTime", "300", LockTime, "300"}, StoredCase{"SMSType", "5", SMSType, "0"},
+        StoredCase{"SMSType", "-1", SMSType, "0"}, StoredCase{"SMSType", "1", SMSType, "1"},
+        StoredCase{"SMSType", "x", SMSType, "0"}, StoredCase{"HotKey2", "x", HotKey2, "16506"},
+        StoredCase{"HotKey2", "0", HotKey2, "0"}, StoredCase{"HotKey2", "", HotKey2, "0"},
+        StoredCase{"HotKey2", "24698", HotKey2, "24698"}, StoredCase{"DataPath", "", DataPath, ""},
+        StoredCase{"DataPath", "/srv/adressen/", DataPath, "/srv/adressen/"},
+        StoredCase{"DefaultCrypt", "3", DefaultCrypt, "3"},
+        StoredCase{"DefaultCrypt", "abc", DefaultCrypt, "0"},
+        StoredCase{"ProgramStyle", "6", [](const TOptions& o) { return Text(o.ProgramStyle); },
+                   "6"},
+        StoredCase{"ShowAsIcon", "0", [](const TOptions& o) { return Text(o.ShowAsIcon); },
+                   "false"},
+        StoredCase{"ShowAsIcon", "yes", [](const TOptions& o) { return Text(o.ShowAsIcon); },
+                   "true"},
+        StoredCase{"CreateBAKFiles", "0", [](const TOptions& o) { return Text(o.CreateBAKFiles); },
+                   "false"},
+        StoredCase{"LockIt", "0", [](const TOptions& o) { return Text(o.LockIt); }, "false"},
+        StoredCase{"CAPIMon", "1", [](const TOptions& o) { return Text(o.CAPIMon); }, "true"},
+        StoredCase{"CAPIMon", "01", [](const TOptions& o) { return Text(o.CAPIMon); }, "false"},
+        StoredCase{"ZirpelHTTPS", "1",
+                   [](const TOptions& o) { return Text(o.ZirpelSettings.HTTPS); }, "true"},
+        StoredCase{"ZirpelUsername", "kunde 4711",
+                   [](const TOptions& o) { return o.ZirpelSettings.Username; }, "kunde 4711"},
+        StoredCase{"LastUserName", "Jürgen", [](const TOptions& o) { return o.LastUserName; },
+                   "Jürgen"},
+        StoredCase{"MenuFont", "Arial", [](const TOptions& o) { return o.MenuFont; }, "Arial"}));
+
+TEST_F(OptionsTest, SaveWritesTheListedValuesAsTextAndLoadReadsThemBack) {
+    TOptions saved = Scrambled();
+    saved.LockTime = 45;
+    saved.ZirpelSettings.Password = QString();
+    SaveOptions(saved, *reg, credentials);
+
+    QStringList expected;
+    for (const char* name :
+         {"AutoSave", "CAPIMon", "CreateBAKFiles", "DataPath", "DefaultCrypt", "HotKey1", "HotKey2",
+          "HotKey3", "LastUserName", "LockIt", "LockTime", "ProgramStyle", "SMSType", "ShowAsIcon",
+          "ZirpelHTTPS", "ZirpelUsername"})
+        expected << OptionsGroup + QString::fromLatin1(name);
+    EXPECT_EQ(Keys(), expected) << "no MenuFont, InstallPath or ZirpelPassword";
+
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("ShowAsIcon")), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("CAPIMon")), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("LockTime")), QVariant(QStringLiteral("45")));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("DefaultCrypt")), QVariant(QStringLiteral("5")));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("HotKey3")), QVariant(QStringLiteral("3")));
+
+    TOptions loaded; // defaults everywhere: what differs was read
+    LoadOptions(loaded, *reg, credentials);
+    EXPECT_EQ(loaded.ShowAsIcon, saved.ShowAsIcon);
+    EXPECT_EQ(loaded.DataPath, saved.DataPath);
+    EXPECT_EQ(loaded.DefaultCrypt, saved.DefaultCrypt);
+    EXPECT_EQ(loaded.CreateBAKFiles, saved.CreateBAKFiles);
+    EXPECT_EQ(loaded.AutoSave, saved.AutoSave);
+    EXPECT_EQ(loaded.LockIt, saved.LockIt);
+    EXPECT_EQ(loaded.LockTime, 45);
+    EXPECT_EQ(loaded.HotKey1, 1);
+    EXPECT_EQ(loaded.HotKey2, 2);
+    EXPECT_EQ(loaded.HotKey3, 3);
+    EXPECT_EQ(loaded.LastUserName, saved.LastUserName);
+    EXPECT_EQ(loaded.ProgramStyle, saved.ProgramStyle);
+    EXPECT_EQ(loaded.MenuFont, QStringLiteral("Tahoma")) << "never written";
+    EXPECT_EQ(loaded.ProxySettings.ProxyServer, QString()) << "never stored";
+    EXPECT_EQ(loaded.ZirpelSettings.Username, saved.ZirpelSettings.Username);
+    EXPECT_EQ(loaded.ZirpelSettings.HTTPS, saved.ZirpelSettings.HTTPS);
+    EXPECT_EQ(loaded.ZirpelSettings.SMSType, saved.ZirpelSettings.SMSType);
+    EXPECT_EQ(loaded.CAPIMon, saved.CAPIMon);
+}
+
+TEST_F(OptionsTest, UserEditedMenuFontSurvivesEverySave) {
+    Store(QStringLiteral("MenuFont"), QStringLiteral("DejaVu Sans"));
+    TOptions o;
+    LoadOptions(o, *reg, credentials);
+    EXPECT_EQ(o.MenuFont, QStringLiteral("DejaVu Sans"));
+    o.MenuFont = QStringLiteral("Changed In Memory");
+    SaveOptions(o, *reg, credentials);
+    SaveOptions(o, *reg, credentials);
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("MenuFont")),
+              QVariant(QStringLiteral("DejaVu Sans")));
+}
+
+TEST_F(OptionsTest, ZirpelPasswordNeverReachesTheSettingsFile) {
+    TOptions o;
+    o.ZirpelSettings.Username = QStringLiteral("kunde");
+    o.ZirpelSettings.Password = QStringLiteral("geheim-4711");
+    SaveOptions(o, *reg, credentials);
+    LoadOptions(o, *reg, credentials);
+    SaveOptions(o, *reg, credentials);
+
+    const QByteArray raw = RawFile();
+    EXPECT_TRUE(raw.contains("kunde")) << raw.constData();
+    EXPECT_FALSE(raw.contains("geheim")) << raw.constData();
+    EXPECT_FALSE(raw.contains("ZirpelPassword")) << raw.constData();
+
+    // Without a credential store it lives as long as the session.
+    EXPECT_EQ(o.ZirpelSettings.Password, QStringLiteral("geheim-4711"));
+    TCredentialStore nextSession;
+    TOptions next;
+    LoadOptions(next, *reg, nextSession);
+    EXPECT_EQ(next.ZirpelSettings.Password, QString());
+    EXPECT_EQ(next.ZirpelSettings.Username, QStringLiteral("kunde"));
+}
+
+TEST_F(OptionsTest, PasswordOfAnOldSettingsFileIsReadAndKeptWithoutAStore) {
+    Store(QStringLiteral("ZirpelPassword"), QStringLiteral("aus alter Zeit"));
+    TOptions o;
+    LoadOptions(o, *reg, credentials);
+    EXPECT_EQ(o.ZirpelSettings.Password, QStringLiteral("aus alter Zeit"));
+    // Nowhere to move it to: removing it would lose it.
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("ZirpelPassword")),
+              QVariant(QStringLiteral("aus alter Zeit")));
+}
+
+} // namespace
