@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/BlockCipher.h"
+#include "storage/ciphers/BlockWords.h"
 
 #include <bit>
 #include <cstddef>
@@ -59,21 +60,11 @@ private:
         r = t;
     }
 
-    // The block moves as one 64-bit word: the CBC loops then pass it between
-    // blocks without splitting it into bytes or halves.
     static void Load(const std::uint8_t* p, std::uint32_t& l, std::uint32_t& r) noexcept {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            v = __builtin_bswap64(v);
-        l = static_cast<std::uint32_t>(v >> 32);
-        r = static_cast<std::uint32_t>(v);
+        LoadHalvesBE(p, l, r);
     }
     static void Store(std::uint8_t* p, std::uint32_t l, std::uint32_t r) noexcept {
-        std::uint64_t v = (std::uint64_t(l) << 32) | r;
-        if constexpr (std::endian::native == std::endian::little)
-            v = __builtin_bswap64(v);
-        std::memcpy(p, &v, 8);
+        StoreHalvesBE(p, l, r);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/BlockCipher.h"
+#include "storage/ciphers/BlockWords.h"
 
 #include <bit>
 #include <cstddef>
@@ -45,21 +46,11 @@ struct Rc5Core {
     std::uint32_t S[kSubkeys];
 
 private:
-    // The block moves as one 64-bit value: byte-wise stores here make the
-    // compiler split the caller's CBC XOR into single bytes.
     static void Load(const std::uint8_t* p, std::uint32_t& a, std::uint32_t& b) noexcept {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            v = __builtin_bswap64(v);
-        a = std::uint32_t(v);
-        b = std::uint32_t(v >> 32);
+        LoadHalvesLE(p, a, b);
     }
     static void Store(std::uint8_t* p, std::uint32_t a, std::uint32_t b) noexcept {
-        std::uint64_t v = a | (std::uint64_t(b) << 32);
-        if constexpr (std::endian::native == std::endian::big)
-            v = __builtin_bswap64(v);
-        std::memcpy(p, &v, 8);
+        StoreHalvesLE(p, a, b);
     }
 };
 
