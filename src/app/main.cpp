@@ -12,7 +12,6 @@ using namespace vindera;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vindera"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vindera 2.10"));
 
     // "Ja", "Nein", "Abbrechen" in Qt's own dialogs.
     QTranslator qtGerman;
@@ -26,10 +25,15 @@ int main(int argc, char* argv[]) {
 
     TMain main;
     TSessionController session(main);
+    // A second start brings this copy forward: the dialog it waits in, or the window.
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &main, [&main] {
-        main.showNormal();
-        main.raise();
-        main.activateWindow();
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front) {
+            main.showNormal();
+            front = &main;
+        }
+        front->raise();
+        front->activateWindow();
     });
     if (!session.Start())
         return 0;

@@ -42,6 +42,9 @@ bool TSessionController::Start() {
 }
 
 void TSessionController::LoggedIn() {
+    // After a login the list always shows details, whatever the file held.
+    FProjectOptions.FileOptions.ListViewStyle = lvsReport;
+    FMain.Details1->setChecked(true);
     FMain.setSessionCommandsEnabled(true);
     FMain.setChanged(false);
 }
