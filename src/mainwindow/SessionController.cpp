@@ -12,8 +12,10 @@
 
 namespace vindera {
 
-TSessionController::TSessionController(TMain& main, QObject* parent)
-    : QObject(parent), FMain(main), FUi(std::make_unique<TWidgetSessionUi>(&main)),
+TSessionController::TSessionController(TMain& main, const QString& settingsFile, QObject* parent)
+    : QObject(parent), FMain(main),
+      FSettings(settingsFile.isEmpty() ? TTheRegIniFile::DefaultFileName() : settingsFile),
+      FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };

@@ -22,13 +22,16 @@ class TSessionController : public QObject {
     Q_OBJECT
 
 public:
-    explicit TSessionController(TMain& main, QObject* parent = nullptr);
+    // settingsFile: the settings store's file; empty for the user's own.
+    explicit TSessionController(TMain& main, const QString& settingsFile = QString(),
+                                QObject* parent = nullptr);
     ~TSessionController() override;
 
     // Reads the settings and runs the first login; false when the user quit there.
     bool Start();
 
     TSession& Session() { return *FSession; }
+    TLogin& Login() { return *FLogin; }
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
 

@@ -1,0 +1,116 @@
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/SessionController.h"
+#include "session/Login.h"
+#include "session/LoginDlg.h"
+#include "session/Session.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vindera;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_session_controller";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing it down after main() races Qt's own globals.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The main window with a logged-in book of one user; dialogs are played by the test.
+class SessionControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(data.isValid() && config.isValid());
+        controller.Options().DataPath = data.path();
+        controller.Options().AutoSave = false;
+        controller.Login().RunDialog = [this](TLoginDlg& dlg) {
+            ++loginDialogs;
+            if (nextLogin.isEmpty()) {
+                dlg.ExitProgram = true;
+                return int(QDialog::Rejected);
+            }
+            dlg.UserNameEdit()->setText(nextLogin.takeFirst());
+            dlg.PasswordEdit()->setText(QStringLiteral("pw"));
+            return int(QDialog::Accepted);
+        };
+        // A saved book for erika.
+        TProjectOptions& book = controller.ProjectOptions();
+        controller.Options().DataPath = data.path();
+        SetNewBookDefaults(book);
+        book.UserName = QStringLiteral("erika");
+        book.Password = QStringLiteral("pw");
+        book.FileName = data.filePath("erika.Vdx");
+        TScriptedMessages none;
+        ASSERT_TRUE(controller.Session().SaveAddressFile());
+        ResetProjectOptions(book);
+        nextLogin = {QStringLiteral("erika")};
+        ASSERT_TRUE(controller.Login().Login(false));
+        loginDialogs = 0;
+    }
+
+    QApplication& app = App(); // before any widget
+    QTemporaryDir data;
+    QTemporaryDir config;
+    TMain main;
+    TSessionController controller{main, config.filePath("Vindera.conf")};
+    QStringList nextLogin;
+    int loginDialogs = 0;
+};
+
+TEST_F(SessionControllerTest, LoginEnablesTheSessionCommandsAndShowsTheFile) {
+    EXPECT_TRUE(main.Logout->isEnabled());
+    EXPECT_TRUE(main.Passwortndern1->isEnabled());
+    EXPECT_TRUE(main.Speichernunter1->isEnabled());
+    EXPECT_FALSE(main.Speichern1->isEnabled()); // nothing changed yet
+    EXPECT_EQ(main.statusPanel(TMain::spFileName)->text(), QStringLiteral("erika.Vdx"));
+    EXPECT_TRUE(main.Details1->isChecked());
+
+    controller.Session().SetChanged(true);
+    EXPECT_TRUE(main.Speichern1->isEnabled());
+    TScriptedMessages none;
+    main.Speichern1->trigger();
+    EXPECT_FALSE(controller.Session().Changed());
+    EXPECT_FALSE(main.Speichern1->isEnabled());
+}
+
+TEST_F(SessionControllerTest, LogoutAsksAboutChangesFirst) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool loggedOut;
+    };
+    const Case cases[] = {{"Cancel", mrCancel, false}, {"No", mrNo, true}, {"Yes", mrYes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.ProjectOptions().AddressList->Add().LastName = QStringLiteral("Neu");
+        controller.Session().SetChanged(true);
+        nextLogin = {QStringLiteral("erika")};
+        loginDialogs = 0;
+        TScriptedMessages messages;
+        messages.Answer(c.answer);
+        main.Logout->trigger();
+        EXPECT_EQ(messages.Last().Text, QStringLiteral("Die Adressdatei wurde geändert. Möchten "
+                                                       "Sie die Änderungen speichern?"));
+        EXPECT_EQ(loginDialogs, c.loggedOut ? 1 : 0);
+        EXPECT_TRUE(controller.ProjectOptions().IsOpen());
+        EXPECT_EQ(controller.ProjectOptions().UserName, QStringLiteral("erika"));
+        EXPECT_EQ(controller.Session().Changed(), !c.loggedOut);
+        if (!c.loggedOut)
+            nextLogin.clear();
+    }
+    // "No" dropped its address; "Yes" saved its one before the book was read again.
+    EXPECT_EQ(controller.ProjectOptions().AddressList->Count(), 1);
+}
+
+} // namespace
