@@ -3,6 +3,8 @@
 #include <crypto++/cast.h>
 #include <crypto++/modes.h>
 
+#include "support/TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,32 +17,11 @@ using namespace vindera;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::FromHex;
+using testbytes::RandomBytes;
+using testbytes::ToHex;
 constexpr std::size_t B = 8;
-
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string ToHex(const Bytes& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-    Bytes out(n);
-    for (auto& b : out)
-        b = static_cast<std::uint8_t>(rng());
-    return out;
-}
 
 struct Vector {
     const char* key;

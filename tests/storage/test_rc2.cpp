@@ -1,7 +1,9 @@
 #include "storage/ciphers/Rc2.h"
 
+#include "support/TestBytes.h"
 #include <crypto++/modes.h>
 #include <crypto++/rc2.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,22 +15,10 @@ using namespace vindera;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::FromHex;
+using testbytes::RandomBytes;
 constexpr std::size_t B = 8;
-
-Bytes Hex(const std::string& s) {
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-        b.push_back(std::uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
 
 // --- Published vectors -------------------------------------------------------
 
@@ -103,14 +93,14 @@ class Rc2Rfc2268 : public ::testing::TestWithParam<RfcVector> {};
 
 TEST_P(Rc2Rfc2268, EncryptsAndDecryptsThePublishedVector) {
     const RfcVector& v = GetParam();
-    const Bytes key = KeyGivingSchedule(RfcExpandedKey(Hex(v.key), v.effectiveBits));
+    const Bytes key = KeyGivingSchedule(RfcExpandedKey(FromHex(v.key), v.effectiveBits));
     TDCP_rc2 rc2;
     rc2.Init(key.data(), int(key.size() * 8), nullptr);
     Bytes out(B);
-    rc2.EncryptECB(Hex(v.plain).data(), out.data());
-    EXPECT_EQ(out, Hex(v.cipher));
-    rc2.DecryptECB(Hex(v.cipher).data(), out.data());
-    EXPECT_EQ(out, Hex(v.plain));
+    rc2.EncryptECB(FromHex(v.plain).data(), out.data());
+    EXPECT_EQ(out, FromHex(v.cipher));
+    rc2.DecryptECB(FromHex(v.cipher).data(), out.data());
+    EXPECT_EQ(out, FromHex(v.plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, Rc2Rfc2268, ::testing::ValuesIn(kRfc2268));

@@ -1,7 +1,9 @@
 #include "storage/ciphers/Rc5.h"
 
+#include "support/TestBytes.h"
 #include <crypto++/modes.h>
 #include <crypto++/rc5.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,22 +15,10 @@ using namespace vindera;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::FromHex;
+using testbytes::RandomBytes;
 constexpr std::size_t B = 8;
-
-Bytes Hex(const std::string& s) {
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-        b.push_back(std::uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-    Bytes b(n);
-    for (auto& x : b)
-        x = std::uint8_t(rng());
-    return b;
-}
 
 // --- Published vectors -------------------------------------------------------
 
@@ -52,14 +42,14 @@ class Rc5Paper : public ::testing::TestWithParam<PaperVector> {};
 
 TEST_P(Rc5Paper, EncryptsAndDecryptsThePublishedVector) {
     const PaperVector& v = GetParam();
-    const Bytes key = Hex(v.key);
+    const Bytes key = FromHex(v.key);
     TDCP_rc5 rc5;
     rc5.Init(key.data(), int(key.size() * 8), nullptr);
     Bytes out(B);
-    rc5.EncryptECB(Hex(v.plain).data(), out.data());
-    EXPECT_EQ(out, Hex(v.cipher));
-    rc5.DecryptECB(Hex(v.cipher).data(), out.data());
-    EXPECT_EQ(out, Hex(v.plain));
+    rc5.EncryptECB(FromHex(v.plain).data(), out.data());
+    EXPECT_EQ(out, FromHex(v.cipher));
+    rc5.DecryptECB(FromHex(v.cipher).data(), out.data());
+    EXPECT_EQ(out, FromHex(v.plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, Rc5Paper, ::testing::ValuesIn(kRivest));

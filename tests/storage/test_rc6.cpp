@@ -5,6 +5,8 @@
 #include <crypto++/modes.h>
 #include <crypto++/rc6.h>
 
+#include "support/TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,22 +18,10 @@
 namespace vindera {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testbytes::Bytes;
+using testbytes::FromHex;
+using testbytes::RandomBytes;
 constexpr std::size_t B = 16;
-
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-    Bytes out(n);
-    for (auto& b : out)
-        b = static_cast<std::uint8_t>(rng());
-    return out;
-}
 
 Bytes OursEcb(const Bytes& key, const Bytes& in, bool encrypt) {
     TDCP_rc6 c;
