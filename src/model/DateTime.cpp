@@ -1,0 +1,68 @@
+#include "model/DateTime.h"
+
+#include <cmath>
+
+namespace vindera {
+
+namespace {
+
+const QDate& Epoch() {
+    static const QDate epoch(1899, 12, 30);
+    return epoch;
+}
+
+constexpr double MsPerDay = 86400000.0;
+// Far beyond any real date, well inside what QDate and qint64 can hold.
+constexpr double MaxDays = 3.0e6;
+
+std::function<QDateTime()>& ClockOverride() {
+    static std::function<QDateTime()> now;
+    return now;
+}
+
+} // namespace
+
+QDateTime DateTimeToQDateTime(TDateTime value) {
+    if (!std::isfinite(value) || std::fabs(value) > MaxDays)
+        return {};
+    // The whole part counts days, the fraction is the time of day even for negative
+    // values: -1.25 is 29 December 1899, 06:00.
+    const double days = std::trunc(value);
+    qint64 ms = std::llround(std::fabs(value - days) * MsPerDay);
+    qint64 dayCount = static_cast<qint64>(days);
+    if (ms >= static_cast<qint64>(MsPerDay)) {
+        ms -= static_cast<qint64>(MsPerDay);
+        dayCount += days < 0 ? -1 : 1;
+    }
+    const QDate date = Epoch().addDays(dayCount);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDate DateTimeToQDate(TDateTime value) {
+    return DateTimeToQDateTime(value).date();
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& value) {
+    if (!value.isValid())
+        return 0;
+    const double days = static_cast<double>(Epoch().daysTo(value.date()));
+    const double fraction = value.time().msecsSinceStartOfDay() / MsPerDay;
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+TDateTime QDateToDateTime(const QDate& value) {
+    if (!value.isValid())
+        return 0;
+    return static_cast<double>(Epoch().daysTo(value));
+}
+
+QDateTime TClock::Now() {
+    const auto& now = ClockOverride();
+    return now ? now() : QDateTime::currentDateTime();
+}
+
+void TClock::Set(std::function<QDateTime()> now) {
+    ClockOverride() = std::move(now);
+}
+
+} // namespace vindera

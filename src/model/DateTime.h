@@ -1,0 +1,33 @@
+#pragma once
+
+// Conversions between the book's day counts and Qt's dates, and the one clock the
+// program asks for "now".
+
+#include "model/TypeDef.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+
+namespace vindera {
+
+// Local date and time of a day count; invalid for values no QDateTime can carry.
+QDateTime DateTimeToQDateTime(TDateTime value);
+// The date part only; invalid as above.
+QDate DateTimeToQDate(TDateTime value);
+
+TDateTime QDateTimeToDateTime(const QDateTime& value);
+// An invalid date gives 0, the book's "no date".
+TDateTime QDateToDateTime(const QDate& value);
+
+// "Now" for every part of the program. Tests replace it to stand still.
+class TClock {
+public:
+    static QDateTime Now();
+    static TDateTime NowAsDateTime() { return QDateTimeToDateTime(Now()); }
+    // An empty function restores the real clock.
+    static void Set(std::function<QDateTime()> now);
+};
+
+} // namespace vindera
