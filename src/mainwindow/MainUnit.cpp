@@ -1,5 +1,8 @@
 #include "mainwindow/MainUnit.h"
 
+#include "mainwindow/AddressListView.h"
+#include "mainwindow/CategoryTreeView.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -15,7 +18,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -61,6 +63,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createToolBar();
     createCentralWidget();
+    createPopupMenus();
     createStatusBar();
 
     // Nothing but "Beenden" runs before its command exists; the session commands wait
@@ -257,21 +260,57 @@ void TMain::createCentralWidget() {
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setChildrenCollapsible(false);
 
-    TV = new QTreeView(Splitter);
+    TV = new TCategoryTreeView(Splitter);
     TV->setObjectName(QStringLiteral("TV"));
-    TV->setHeaderHidden(true);
     // The splitter accepts a tree width only above its minimum.
     TV->setMinimumWidth(SplitterMinimum + 1);
 
-    LV = new QTreeView(Splitter);
+    LV = new TAddressListView(Splitter);
     LV->setObjectName(QStringLiteral("LV"));
-    LV->setRootIsDecorated(false);
 
     // The tree keeps its width when the window grows; the list takes the rest.
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({TreeDefaultWidth, DefaultWidth - TreeDefaultWidth});
     setCentralWidget(Splitter);
+}
+
+void TMain::createPopupMenus() {
+    // An item of a context menu that runs a main command.
+    const auto mirror = [this](QMenu* menu, QAction* target, const char* name) {
+        auto* item = new QAction(target->icon(), target->text(), menu);
+        item->setObjectName(QLatin1String(name));
+        item->setStatusTip(target->statusTip());
+        connect(item, &QAction::triggered, target, &QAction::trigger);
+        menu->addAction(item);
+        return item;
+    };
+
+    LVPopupMenu = new QMenu(this);
+    LVPopupMenu->setObjectName(QStringLiteral("LVPopupMenu"));
+    pmEintragausfhren = mirror(LVPopupMenu, Eintragausfhren1, "pmEintragausfhren");
+    pmEMailschreiben = mirror(LVPopupMenu, EMailschreiben1, "pmEMailschreiben");
+    pmWebseiteaufrufen = mirror(LVPopupMenu, Webseiteaufrufen1, "pmWebseiteaufrufen");
+    pmSendSMS = mirror(LVPopupMenu, mnuSendSMS, "pmSendSMS");
+    LVPopupMenu->addSeparator();
+    pmNewEntry = mirror(LVPopupMenu, NewEntry, "pmNewEntry");
+    pmEditEntry = mirror(LVPopupMenu, EditEntry, "pmEditEntry");
+    pmDelEntry = mirror(LVPopupMenu, DelEntry, "pmDelEntry");
+    pmEntryDup = mirror(LVPopupMenu, EntryDup, "pmEntryDup");
+    pmFindEntry = mirror(LVPopupMenu, FindEntry, "pmFindEntry");
+    LVPopupMenu->addSeparator();
+    MoveToCategoryMenu = LVPopupMenu->addMenu(QStringLiteral("Verschieben in Kategorie"));
+    MoveToCategoryMenu->setObjectName(QStringLiteral("MoveToCategoryMenu"));
+    pmDelAllEntriesInCat = mirror(LVPopupMenu, DelAllEntriesInCat, "pmDelAllEntriesInCat");
+    LVPopupMenu->addSeparator();
+    pmSpaltenanzeigen = mirror(LVPopupMenu, Spaltenanzeigen1, "pmSpaltenanzeigen");
+
+    CatPopupMenu = new QMenu(this);
+    CatPopupMenu->setObjectName(QStringLiteral("CatPopupMenu"));
+    cpNewCat = mirror(CatPopupMenu, NewCat, "cpNewCat");
+    cpCatRename = mirror(CatPopupMenu, CatRename, "cpCatRename");
+    cpDelCat = mirror(CatPopupMenu, DelCat, "cpDelCat");
+    cpCatIcon = mirror(CatPopupMenu, CatIcon, "cpCatIcon");
 }
 
 void TMain::createStatusBar() {

@@ -12,9 +12,11 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class QToolBar;
-class QTreeView;
 
 namespace vindera {
+
+class TAddressListView;
+class TCategoryTreeView;
 
 // The main window: menu bar, tool bar, tree and list, status bar.
 // The commands are plain QActions; the parts of the program that implement a command
@@ -87,10 +89,33 @@ public:
     QAction* tbDelEntry = nullptr;  // "Adresse löschen" -> DelEntry
     QAction* tbFindEntry = nullptr; // "Suchen"        -> FindEntry
 
-    // Category tree (left) and address list (right); the views get their models later.
+    // Category tree (left) and address list (right).
     QSplitter* Splitter = nullptr;
-    QTreeView* TV = nullptr;
-    QTreeView* LV = nullptr;
+    TCategoryTreeView* TV = nullptr;
+    TAddressListView* LV = nullptr;
+
+    // Context menu of the list. Its items run the "&Bearbeiten" and "&Ansicht" commands of
+    // the same caption; their states are set each time the menu opens.
+    QMenu* LVPopupMenu = nullptr;
+    QAction* pmEintragausfhren = nullptr;
+    QAction* pmEMailschreiben = nullptr;
+    QAction* pmWebseiteaufrufen = nullptr;
+    QAction* pmSendSMS = nullptr;
+    QAction* pmNewEntry = nullptr;
+    QAction* pmEditEntry = nullptr;
+    QAction* pmDelEntry = nullptr;
+    QAction* pmEntryDup = nullptr;
+    QAction* pmFindEntry = nullptr;
+    QMenu* MoveToCategoryMenu = nullptr; // "Verschieben in Kategorie"
+    QAction* pmDelAllEntriesInCat = nullptr;
+    QAction* pmSpaltenanzeigen = nullptr;
+
+    // Context menu of the tree.
+    QMenu* CatPopupMenu = nullptr;
+    QAction* cpNewCat = nullptr;
+    QAction* cpCatRename = nullptr;
+    QAction* cpDelCat = nullptr;
+    QAction* cpCatIcon = nullptr;
 
     // Unsaved changes in the open book. Set it through setChanged(), or set it and call
     // ClockTimerTimer(), so that the change mark and "Speichern" follow at once.
@@ -133,6 +158,7 @@ private:
     void createMenus();
     void createToolBar();
     void createCentralWidget();
+    void createPopupMenus();
     void createStatusBar();
     void updateSaveCommand();
     QAction* addToolAction(QAction* command, const QString& caption, const QString& iconName,

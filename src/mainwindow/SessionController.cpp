@@ -1,5 +1,6 @@
 #include "mainwindow/SessionController.h"
 
+#include "mainwindow/BookController.h"
 #include "mainwindow/MainUnit.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
@@ -17,7 +18,8 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FSettings(settingsFile.isEmpty() ? TTheRegIniFile::DefaultFileName() : settingsFile),
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
-      FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)) {
+      FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
+      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
@@ -44,10 +46,10 @@ bool TSessionController::Start() {
 }
 
 void TSessionController::LoggedIn() {
-    // After a login the list always shows details, whatever the file held.
-    FProjectOptions.FileOptions.ListViewStyle = lvsReport;
-    FMain.Details1->setChecked(true);
     FMain.setSessionCommandsEnabled(true);
+    FBook->Opened();
+    // Showing the book is no change of it.
+    FSession->SetChanged(false);
     FMain.setChanged(false);
 }
 
@@ -55,6 +57,7 @@ void TSessionController::LogoutClick() {
     if (!FSession->FormCloseQuery())
         return;
     FMain.setSessionCommandsEnabled(false);
+    FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());
     QCoreApplication::processEvents();

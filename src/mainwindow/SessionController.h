@@ -12,6 +12,7 @@
 
 namespace vindera {
 
+class TBookController;
 class TLogin;
 class TMain;
 class TSession;
@@ -32,6 +33,7 @@ public:
 
     TSession& Session() { return *FSession; }
     TLogin& Login() { return *FLogin; }
+    TBookController& Book() { return *FBook; }
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
 
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<TWidgetSessionUi> FUi;
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TLogin> FLogin;
+    std::unique_ptr<TBookController> FBook;
 };
 
 } // namespace vindera

@@ -112,6 +112,15 @@ public:
         }
         return false;
     }
+    // Disposes of every record the predicate picks; returns how many.
+    template <class Pred> int RemoveIf(Pred pick) {
+        const auto first =
+            std::remove_if(FItems.begin(), FItems.end(),
+                           [&](const std::unique_ptr<T>& item) { return pick(*item); });
+        const int removed = static_cast<int>(FItems.end() - first);
+        FItems.erase(first, FItems.end());
+        return removed;
+    }
     void Clear() { FItems.clear(); }
     int IndexOf(const T* record) const {
         for (std::size_t i = 0; i < FItems.size(); ++i)

@@ -1,3 +1,5 @@
+#include "mainwindow/AddressListView.h"
+#include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/MainUnit.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,181 @@
+#include "mainwindow/AddressListView.h"
+
+#include "mainwindow/AddressListModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTreeView>
+
+namespace vindera {
+
+TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
+    FModel = new TAddressListModel(this);
+
+    FDetails = new QTreeView(this);
+    FDetails->setObjectName(QStringLiteral("LVDetails"));
+    FDetails->setRootIsDecorated(false);
+    FDetails->setItemsExpandable(false);
+    FDetails->setUniformRowHeights(true); // a book of 100,000 rows lays out in one step
+    FDetails->setAllColumnsShowFocus(true);
+    FDetails->setSortingEnabled(false); // the list sorts itself by name only
+    FDetails->setModel(FModel);
+    FDetails->header()->setSectionsMovable(false);
+    FDetails->header()->setStretchLastSection(false);
+    FDetails->header()->setSectionsClickable(false);
+    FDetails->header()->setMinimumSectionSize(8);
+    FDetails->header()->setDefaultSectionSize(50);
+    setUpView(FDetails);
+
+    FIcons = new QListView(this);
+    FIcons->setObjectName(QStringLiteral("LVIcons"));
+    FIcons->setModel(FModel);
+    FIcons->setSelectionModel(FDetails->selectionModel());
+    FIcons->setViewMode(QListView::ListMode);
+    FIcons->setUniformItemSizes(true);
+    FIcons->setWrapping(true);
+    FIcons->setResizeMode(QListView::Adjust);
+    FIcons->setMovement(QListView::Static);
+    FIcons->setSpacing(2);
+    setUpView(FIcons);
+
+    addWidget(FDetails);
+    addWidget(FIcons);
+    setCurrentWidget(FDetails);
+
+    // Refilling the rows resets the model, and with it the header; the user's widths stay.
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FSavedWidths.clear();
+        for (int i = 0; i < FDetails->header()->count(); ++i)
+            FSavedWidths.append(FDetails->header()->sectionSize(i));
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (FSavedWidths.size() == FDetails->header()->count())
+            for (int i = 0; i < FSavedWidths.size(); ++i)
+                FDetails->header()->resizeSection(i, FSavedWidths[i]);
+    });
+
+    QItemSelectionModel* selection = FDetails->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            &TAddressListView::selectionChangedOrReset);
+    connect(FModel, &QAbstractItemModel::modelReset, this,
+            &TAddressListView::selectionChangedOrReset);
+}
+
+void TAddressListView::setUpView(QAbstractItemView* view) {
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::MoveAction);
+    view->setIconSize(QSize(16, 16));
+    view->setMouseTracking(true);
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    // The selection stays visible while another control has the focus.
+    QPalette palette = view->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    view->setPalette(palette);
+
+    // A hand over the item under the mouse.
+    connect(view, &QAbstractItemView::entered, view,
+            [view](const QModelIndex&) { view->viewport()->setCursor(Qt::PointingHandCursor); });
+    connect(view, &QAbstractItemView::viewportEntered, view,
+            [view] { view->viewport()->unsetCursor(); });
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row());
+    });
+    view->viewport()->installEventFilter(this);
+}
+
+QAbstractItemView* TAddressListView::CurrentView() const {
+    return FStyle == lvsReport ? static_cast<QAbstractItemView*>(FDetails) : FIcons;
+}
+
+QHeaderView* TAddressListView::Header() const {
+    return FDetails->header();
+}
+
+QItemSelectionModel* TAddressListView::SelectionModel() const {
+    return FDetails->selectionModel();
+}
+
+void TAddressListView::SetStyle(TLViewStyle style) {
+    FStyle = style;
+    switch (style) {
+    case lvsSmallIcon:
+        // Small icons run in rows from left to right.
+        FIcons->setFlow(QListView::LeftToRight);
+        FIcons->setGridSize(QSize(150, FIcons->fontMetrics().height() + 6));
+        break;
+    case lvsList:
+        // A list runs in columns from top to bottom.
+        FIcons->setFlow(QListView::TopToBottom);
+        FIcons->setGridSize(QSize());
+        break;
+    case lvsReport:
+        break;
+    }
+    QAbstractItemView* view = CurrentView();
+    const bool hadFocus = currentWidget() && currentWidget()->hasFocus();
+    setCurrentWidget(view);
+    if (hadFocus)
+        view->setFocus();
+    if (const int row = SelectedRow(); row >= 0)
+        view->scrollTo(FModel->index(row, 0));
+}
+
+void TAddressListView::SetUpdatesSuspended(bool suspended) {
+    FDetails->setUpdatesEnabled(!suspended);
+    FIcons->setUpdatesEnabled(!suspended);
+}
+
+int TAddressListView::SelectedRow() const {
+    const QModelIndexList rows = SelectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TAddressListView::SelectRow(int row, bool focus) {
+    if (row < 0 || row >= FModel->rowCount()) {
+        SelectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = FModel->index(row, 0);
+    SelectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    QAbstractItemView* view = CurrentView();
+    view->scrollTo(index);
+    if (focus)
+        view->setFocus();
+}
+
+int TAddressListView::ColumnRoom() const {
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FDetails);
+    return FDetails->viewport()->width() - scrollBar;
+}
+
+bool TAddressListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == FDetails->viewport() || watched == FIcons->viewport())) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            QAbstractItemView* view = CurrentView();
+            const QModelIndex index = view->indexAt(mouse->position().toPoint());
+            if (index.isValid())
+                SelectRow(index.row());
+            else
+                SelectionModel()->clearSelection();
+            view->setFocus();
+            emit contextMenuRequested(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+} // namespace vindera

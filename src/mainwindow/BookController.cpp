@@ -1,0 +1,54 @@
+#include "mainwindow/BookController.h"
+
+#include "mainwindow/AddressCommands.h"
+#include "mainwindow/ListController.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/TreeController.h"
+#include "session/Session.h"
+
+#include <QAction>
+
+namespace vindera {
+
+TBookController::TBookController(TMain& main, TProjectOptions& project, TSession& session,
+                                 QObject* parent)
+    : QObject(parent), FBook{main, project, session},
+      FList(std::make_unique<TListController>(FBook)),
+      FTree(std::make_unique<TTreeController>(FBook, *FList)),
+      FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)) {
+    // Widths the user dragged go into the file with every save.
+    connect(&session, &TSession::aboutToSave, FList.get(), &TListController::CaptureWidths);
+}
+
+TBookController::~TBookController() {
+    // The views must not outlive the records they point to.
+    FList->Clear();
+    FTree->Clear();
+}
+
+void TBookController::EnableBookCommands(bool open) {
+    TMain& main = FBook.Main;
+    for (QAction* action : {main.NewEntry, main.FindEntry, main.NewCat, main.KleineSymbole1,
+                            main.Liste1, main.Details1})
+        action->setEnabled(open);
+    main.Spaltenanzeigen1->setEnabled(open && FBook.Project.FileOptions.ListViewStyle == lvsReport);
+    FTree->UpdateCategoryCommands();
+    FList->LVSelectItem();
+}
+
+void TBookController::Opened() {
+    EnableBookCommands(true);
+    FTree->ShowTV();
+    // Every book starts in details, whatever its file holds.
+    FList->Details1Click();
+    FList->LVSelectItem();
+}
+
+void TBookController::Closed() {
+    FList->Clear();
+    FTree->Clear();
+    EnableBookCommands(false);
+    FBook.Main.setCountsText(QString());
+}
+
+} // namespace vindera

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "mainwindow/BookContext.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vindera {
+
+class TAddressCommands;
+class TListController;
+class TTreeController;
+
+// The working address book in the main window: tree, list and their commands, switched
+// on when a book is open and off when it closes.
+class TBookController : public QObject {
+    Q_OBJECT
+
+public:
+    TBookController(TMain& main, TProjectOptions& project, TSession& session,
+                    QObject* parent = nullptr);
+    ~TBookController() override;
+
+    // After a login: tree and list filled, details shown, commands on.
+    void Opened();
+    // Before the book's records are freed: views empty, commands off.
+    void Closed();
+
+    TListController& List() { return *FList; }
+    TTreeController& Tree() { return *FTree; }
+    TAddressCommands& Commands() { return *FCommands; }
+
+private:
+    void EnableBookCommands(bool open);
+
+    TBookContext FBook;
+    std::unique_ptr<TListController> FList;
+    std::unique_ptr<TTreeController> FTree;
+    std::unique_ptr<TAddressCommands> FCommands;
+};
+
+} // namespace vindera

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "mainwindow/BookContext.h"
+#include "mainwindow/NameOrder.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+
+namespace vindera {
+
+class TAddressListModel;
+class TAddressListView;
+
+// The address list: what it shows, its style and columns, the selection and the commands
+// it enables, the counts in the status bar.
+class TListController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TListController(const TBookContext& book, QObject* parent = nullptr);
+
+    // Refills the list: the addresses of catId (-1: of the category selected in the
+    // tree, all for the root), taken from list when given, else from the book.
+    void ShowLV(int catId = -1, const QVector<TAddressEntry*>* list = nullptr);
+    // Empties the list; before the book's records are freed.
+    void Clear();
+
+    int GetAddressCount(int catId) const;
+    int GetCatImageIndex(int catId) const;
+    // "%d Adressen in %d Kategorien" with the book's totals, in status panel 1.
+    void WriteCountsText();
+
+    void KleineSymbole1Click();
+    void Liste1Click();
+    void Details1Click();
+    void Spaltenanzeigen1Click();
+    // Copies the shown column widths into the book while details are shown.
+    void CaptureWidths();
+
+    void LVChange();
+    void LVSelectItem();
+    void LVPopupMenuPopup();
+    void MoveToCategoryItemClick(std::int32_t catId);
+
+    TAddressEntry* SelectedEntry() const;
+    // Selects the address's row, gives it the focus and scrolls to it.
+    void SelectEntry(const TAddressEntry* entry);
+    void SelectFirst();
+    int RowCount() const;
+    const QVector<TAddressEntry*>& Rows() const;
+
+    bool IsReadingNow() const { return FIsReadingNow; }
+
+    // The column chooser; true when the user confirmed. Tests replace it.
+    std::function<bool(TFileOptions& options)> ChooseColumns;
+    // The actions that are not built yet stay off whatever the selection says.
+    bool ContactCommandsAvailable = false;
+
+private:
+    void SetViewStyle(TLViewStyle style);
+    void EnableCommands(bool open);
+    bool HeaderMatches() const;
+
+    TBookContext FBook;
+    TAddressListView& FView;
+    TAddressListModel& FModel;
+    TNameOrder FOrder;
+    bool FIsReadingNow = false;
+};
+
+} // namespace vindera

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/TypeDef.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QVector>
+
+namespace vindera {
+
+// Sorts addresses by LastName with the user's locale collation, case-sensitive.
+// Sort keys are kept per record and made again only when the name changed, so refilling
+// the list costs a sort of ready keys.
+class TNameOrder {
+public:
+    explicit TNameOrder(const QLocale& locale = QLocale());
+
+    void Sort(QVector<TAddressEntry*>& entries);
+    // Drops every kept key, e.g. when a book is closed.
+    void Clear() { FKeys.clear(); }
+
+    // Ascending by name; for callers that sort other lists the same way.
+    bool Less(const TAddressEntry& a, const TAddressEntry& b) const;
+
+private:
+    struct TKey {
+        QString Name;
+        QCollatorSortKey Key;
+    };
+    const QCollatorSortKey& KeyOf(const TAddressEntry* entry);
+
+    QCollator FCollator;
+    QHash<const TAddressEntry*, TKey> FKeys;
+};
+
+} // namespace vindera
