@@ -228,7 +228,7 @@ TEST_F(ImageListTest, FixedIndicesShowFittingPictures) {
         EXPECT_TRUE(source.path.contains(QLatin1String(f.pathWord))) << source.path.toStdString();
         EXPECT_TRUE(source.derivation.isEmpty()) << "a fixed index shows a Tango file as it is";
     }
-    // The values the specification gives.
+    // Stored books and new categories refer to these numbers: they never move.
     EXPECT_EQ((std::vector<int>{ImageIndex::Close, ImageIndex::NewCategory, ImageIndex::Book,
                                 ImageIndex::Private, ImageIndex::Business, ImageIndex::PhoneBook,
                                 ImageIndex::Import, ImageIndex::Mail, ImageIndex::Web,
