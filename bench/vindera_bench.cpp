@@ -1,6 +1,9 @@
 // Throughput of the six ciphers against Crypto++, and what opening and saving
-// a large address book costs on top of the bare decryption and encryption.
+// a large address book costs on top of the bare decryption and encryption, and what the
+// address search costs next to a plain substring scan.
 
+#include "GeneratedBook.h"
+#include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
 #include "storage/AddressPayload.h"
@@ -21,6 +24,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -426,6 +432,66 @@ void AddressFileEncryptOnly(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
+// The address search over a generated book, against a bare case-sensitive scan of texts
+// joined beforehand. The term turns up in about 1 % of the addresses.
+
+struct TSearchFixture {
+    TGeneratedBook Book = MakeBook(kAddressCount, 20);
+    QLocale Locale{QLocale::German, QLocale::Germany};
+    QStringList Joined;
+    QString Error;
+
+    TSearchFixture() {
+        Joined.reserve(kAddressCount);
+        for (const TAddressEntry& entry : *Book.Project.AddressList)
+            Joined.append(SearchedText(entry));
+        const qsizetype found =
+            FindAddresses(*Book.Project.AddressList, Book.MarkerTerm, true, Locale).size();
+        if (found != Book.MarkedCount)
+            Error = QStringLiteral("the term is in %1 addresses, not %2")
+                        .arg(found)
+                        .arg(Book.MarkedCount);
+    }
+};
+
+TSearchFixture& SearchFixture() {
+    static TSearchFixture fixture;
+    return fixture;
+}
+
+bool SearchFixtureOrSkip(benchmark::State& state) {
+    if (SearchFixture().Error.isEmpty())
+        return true;
+    state.SkipWithError(SearchFixture().Error.toStdString().c_str());
+    return false;
+}
+
+void SearchFind(benchmark::State& state, bool ignoreCase) {
+    if (!SearchFixtureOrSkip(state))
+        return;
+    TSearchFixture& f = SearchFixture();
+    for (auto _ : state) {
+        const QVector<TAddressEntry*> found =
+            FindAddresses(*f.Book.Project.AddressList, f.Book.MarkerTerm, ignoreCase, f.Locale);
+        benchmark::DoNotOptimize(found.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * kAddressCount);
+}
+
+void SearchContainsBaseline(benchmark::State& state) {
+    if (!SearchFixtureOrSkip(state))
+        return;
+    TSearchFixture& f = SearchFixture();
+    for (auto _ : state) {
+        int found = 0;
+        for (const QString& text : f.Joined)
+            found += text.contains(f.Book.MarkerTerm) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kAddressCount);
+}
+
+// ---------------------------------------------------------------------------
 // Collects the runs for the summary while the console shows them as usual.
 
 struct TBest {
@@ -518,6 +584,32 @@ void PrintSummary(const TCollectingReporter& results) {
     };
     pair("Open", "DecryptOnly");
     pair("Save", "EncryptOnly");
+
+    std::printf("\nSearch, %d addresses\n\n", kAddressCount);
+    const TBest* base = results.Find("Search/ContainsBaseline");
+    if (!base || base->RealSeconds == 0 || base->CpuSeconds == 0) {
+        std::printf("ContainsBaseline: (not run)\n");
+        return;
+    }
+    std::printf("%-16s %10s %10s %8s %8s  %s\n", "", "real ms", "cpu ms", "real x", "cpu x",
+                "target <= 2.0 x (real, cpu)");
+    std::printf("%-16s %10.2f %10.2f\n", "ContainsBaseline", base->RealSeconds * 1e3,
+                base->CpuSeconds * 1e3);
+    for (const char* name : {"IgnoreCase", "CaseSensitive"}) {
+        const TBest* run = results.Find(std::string("Search/") + name);
+        if (!run) {
+            std::printf("%s: (not run)\n", name);
+            continue;
+        }
+        const double realRatio = run->RealSeconds / base->RealSeconds;
+        const double cpuRatio = run->CpuSeconds / base->CpuSeconds;
+        std::printf("%-16s %10.2f %10.2f %8.2f %8.2f", name, run->RealSeconds * 1e3,
+                    run->CpuSeconds * 1e3, realRatio, cpuRatio);
+        if (std::strcmp(name, "IgnoreCase") == 0)
+            std::printf("  %s, %s", Verdict(realRatio <= 2.0), Verdict(cpuRatio <= 2.0));
+        std::printf("\n");
+    }
+    std::printf("(the term is in %d addresses ignoring case)\n", SearchFixture().Book.MarkedCount);
 }
 
 void RegisterAll() {
@@ -545,6 +637,18 @@ void RegisterAll() {
     for (const auto& [name, fn] : files)
         benchmark::RegisterBenchmark(name, fn)
             ->Iterations(4)
+            ->Repetitions(kRepetitions)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+
+    const std::pair<const char*, std::function<void(benchmark::State&)>> searches[] = {
+        {"Search/IgnoreCase", [](benchmark::State& state) { SearchFind(state, true); }},
+        {"Search/CaseSensitive", [](benchmark::State& state) { SearchFind(state, false); }},
+        {"Search/ContainsBaseline", SearchContainsBaseline},
+    };
+    for (const auto& [name, fn] : searches)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(20)
             ->Repetitions(kRepetitions)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
