@@ -214,8 +214,10 @@ TEST_F(ShowColsDlgTest, ClickedLinesBecomeTheColumnsInEnumerationOrder) {
 TEST_F(ShowColsDlgTest, KeyboardAloneWorksTheChooser) {
     options.ListDetailsOptions = {ldoLastName, ldoFirstName};
     const bool accepted = RunAndAct(options, [](TShowColsDlg& dlg) {
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_EQ(focus, dlg.LB);
+        // Run alone, the dialog is the process's first window and not yet active.
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        EXPECT_EQ(QApplication::focusWidget(), dlg.LB);
         QTest::keyClick(dlg.LB, Qt::Key_Space); // the first line: Vorname off
         QTest::keyClick(dlg.LB, Qt::Key_Down);
         QTest::keyClick(dlg.LB, Qt::Key_Space); // Strasse on
