@@ -3,6 +3,7 @@
 // address search costs next to a plain substring scan.
 
 #include "GeneratedBook.h"
+#include "ListBench.h"
 #include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
@@ -541,6 +542,9 @@ const char* Verdict(bool ok) {
     return ok ? "ok" : "MISSED";
 }
 
+void PrintAddressFileSummary(const TCollectingReporter& results);
+void PrintSearchSummary(const TCollectingReporter& results);
+
 void PrintSummary(const TCollectingReporter& results) {
     std::printf("\nSummary, best of %d repetitions (MB = 10^6 bytes; cipher figures from CPU "
                 "time)\n\n",
@@ -564,6 +568,18 @@ void PrintSummary(const TCollectingReporter& results) {
         }
     }
 
+    // Each section only for what ran: a fixture is built on first use.
+    if (results.Find("AddressFile/Open") || results.Find("AddressFile/Save"))
+        PrintAddressFileSummary(results);
+    if (results.Find("Search/ContainsBaseline"))
+        PrintSearchSummary(results);
+    vindera::bench::PrintListSummary([&](const std::string& name) {
+        const TBest* best = results.Find(name);
+        return best ? best->RealSeconds : 0.0;
+    });
+}
+
+void PrintAddressFileSummary(const TCollectingReporter& results) {
     std::printf("\nAddress file, %d addresses, %.1f MB, Blowfish\n\n", kAddressCount,
                 static_cast<double>(Fixture().FileBytes) / 1e6);
     std::printf("%-12s %10s %10s %8s %8s  %s\n", "", "real ms", "cpu ms", "real x", "cpu x",
@@ -584,7 +600,9 @@ void PrintSummary(const TCollectingReporter& results) {
     };
     pair("Open", "DecryptOnly");
     pair("Save", "EncryptOnly");
+}
 
+void PrintSearchSummary(const TCollectingReporter& results) {
     std::printf("\nSearch, %d addresses\n\n", kAddressCount);
     const TBest* base = results.Find("Search/ContainsBaseline");
     if (!base || base->RealSeconds == 0 || base->CpuSeconds == 0) {
@@ -613,6 +631,7 @@ void PrintSummary(const TCollectingReporter& results) {
 }
 
 void RegisterAll() {
+    vindera::bench::RegisterListBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -95,9 +95,9 @@ void TAddressCommands::DelEntryClick() {
         return;
     FList.Clear(); // the list must not keep a freed record
     FBook.Project.AddressList->Remove(entry);
+    FBook.MarkChanged();
     FList.ShowLV();
     FList.SelectFirst();
-    FBook.MarkChanged();
     FList.WriteCountsText();
     FBook.MustRebuildMenue();
     FTree.UpdateCategoryCommands();
@@ -108,9 +108,9 @@ void TAddressCommands::EntryDupClick() {
     if (!entry)
         return;
     const TAddressEntry& copy = FBook.Project.AddressList->Add(*entry);
+    FBook.MarkChanged();
     FList.ShowLV();
     FList.SelectEntry(&copy);
-    FBook.MarkChanged();
     FList.WriteCountsText();
     FBook.MustRebuildMenue();
 }
@@ -130,8 +130,8 @@ void TAddressCommands::DelAllEntriesInCatClick() {
     FList.Clear();
     FBook.Project.AddressList->RemoveIf(
         [&](const TAddressEntry& entry) { return shown.contains(&entry); });
-    FList.ShowLV();
     FBook.MarkChanged();
+    FList.ShowLV();
     FBook.MustRebuildMenue();
     FList.WriteCountsText();
     FTree.UpdateCategoryCommands();

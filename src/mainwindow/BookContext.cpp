@@ -6,6 +6,7 @@
 namespace vindera {
 
 void TBookContext::MarkChanged() const {
+    ++Revision;
     Session.SetChanged(true);
     Main.Changed = true;
     Main.ClockTimerTimer();

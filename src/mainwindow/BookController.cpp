@@ -12,7 +12,7 @@ namespace vindera {
 
 TBookController::TBookController(TMain& main, TProjectOptions& project, TSession& session,
                                  QObject* parent)
-    : QObject(parent), FBook{main, project, session},
+    : QObject(parent), FBook{main, project, session, FRevision},
       FList(std::make_unique<TListController>(FBook)),
       FTree(std::make_unique<TTreeController>(FBook, *FList)),
       FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)) {
@@ -37,6 +37,7 @@ void TBookController::EnableBookCommands(bool open) {
 }
 
 void TBookController::Opened() {
+    FList->Clear(); // nothing derived from an earlier book
     EnableBookCommands(true);
     FTree->ShowTV();
     // Every book starts in details, whatever its file holds.

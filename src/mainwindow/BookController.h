@@ -30,10 +30,12 @@ public:
     TListController& List() { return *FList; }
     TTreeController& Tree() { return *FTree; }
     TAddressCommands& Commands() { return *FCommands; }
+    const TBookContext& Context() const { return FBook; }
 
 private:
     void EnableBookCommands(bool open);
 
+    std::uint64_t FRevision = 0;
     TBookContext FBook;
     std::unique_ptr<TListController> FList;
     std::unique_ptr<TTreeController> FTree;

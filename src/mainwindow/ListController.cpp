@@ -47,6 +47,24 @@ TListController::TListController(const TBookContext& book, QObject* parent)
 void TListController::Clear() {
     FModel.Clear();
     FOrder.Clear();
+    FSorted = TSorted();
+}
+
+const TListController::TSorted& TListController::Sorted() {
+    const TAddressList& addresses = *FBook.Project.AddressList;
+    if (FSorted.Valid && FSorted.Revision == FBook.Revision && FSorted.Count == addresses.Count())
+        return FSorted;
+    FSorted = TSorted();
+    FSorted.All.reserve(addresses.Count());
+    for (const TAddressEntry& entry : addresses)
+        FSorted.All.append(const_cast<TAddressEntry*>(&entry));
+    FOrder.Sort(FSorted.All);
+    for (TAddressEntry* entry : FSorted.All)
+        FSorted.ByCategory[entry->CategoryId].append(entry);
+    FSorted.Valid = true;
+    FSorted.Revision = FBook.Revision;
+    FSorted.Count = addresses.Count();
+    return FSorted;
 }
 
 bool TListController::HeaderMatches() const {
@@ -77,19 +95,15 @@ void TListController::ShowLV(int catId, const QVector<TAddressEntry*>* list) {
     FView.SetStyle(options.ListViewStyle);
 
     QVector<TAddressEntry*> rows;
-    const auto take = [&](TAddressEntry* entry) {
-        if (catId == -1 || entry->CategoryId == catId)
-            rows.append(entry);
-    };
     if (list) {
         for (TAddressEntry* entry : *list)
-            take(entry);
+            if (catId == -1 || entry->CategoryId == catId)
+                rows.append(entry);
+        FOrder.Sort(rows);
     } else {
-        rows.reserve(FBook.Project.AddressList->Count());
-        for (TAddressEntry& entry : *FBook.Project.AddressList)
-            take(&entry);
+        const TSorted& sorted = Sorted();
+        rows = catId == -1 ? sorted.All : sorted.ByCategory.value(catId);
     }
-    FOrder.Sort(rows);
 
     QHash<std::int32_t, int> images;
     for (const TCatEntry& category : *FBook.Project.CatList)

@@ -3,6 +3,7 @@
 #include "mainwindow/BookContext.h"
 #include "mainwindow/NameOrder.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVector>
 
@@ -14,7 +15,8 @@ class TAddressListModel;
 class TAddressListView;
 
 // The address list: what it shows, its style and columns, the selection and the commands
-// it enables, the counts in the status bar.
+// it enables, the counts in the status bar. The order by name is kept until the book
+// changes (TBookContext::MarkChanged), so changes must be marked before a refill.
 class TListController : public QObject {
     Q_OBJECT
 
@@ -66,7 +68,19 @@ private:
     TBookContext FBook;
     TAddressListView& FView;
     TAddressListModel& FModel;
+    // The book's addresses sorted by name, all and by category, for one revision of the
+    // book: switching categories costs no walk over the book.
+    struct TSorted {
+        bool Valid = false;
+        std::uint64_t Revision = 0;
+        int Count = 0;
+        QVector<TAddressEntry*> All;
+        QHash<std::int32_t, QVector<TAddressEntry*>> ByCategory;
+    };
+    const TSorted& Sorted();
+
     TNameOrder FOrder;
+    TSorted FSorted;
     bool FIsReadingNow = false;
 };
 

@@ -12,30 +12,30 @@ TNameOrder::TNameOrder(const QLocale& locale) : FCollator(locale) {
 const QCollatorSortKey& TNameOrder::KeyOf(const TAddressEntry* entry) {
     auto it = FKeys.find(entry);
     if (it == FKeys.end())
-        it = FKeys.insert(entry, TKey{entry->LastName, FCollator.sortKey(entry->LastName)});
-    else if (it->Name != entry->LastName)
+        return FKeys.emplace(entry, TKey{entry->LastName, FCollator.sortKey(entry->LastName)})
+            .first->second.Key;
+    if (it->second.Name != entry->LastName)
         // An edited name, or a new record at the address of a freed one.
-        *it = TKey{entry->LastName, FCollator.sortKey(entry->LastName)};
-    return it->Key;
+        it->second = TKey{entry->LastName, FCollator.sortKey(entry->LastName)};
+    return it->second.Key;
 }
 
 void TNameOrder::Sort(QVector<TAddressEntry*>& entries) {
     // Keys of freed records pile up as addresses come and go; start afresh when most
     // of the kept keys can no longer be of use.
-    if (FKeys.size() > 2 * entries.size() + 1024)
+    if (FKeys.size() > static_cast<std::size_t>(2 * entries.size() + 1024))
         FKeys.clear();
 
-    // Keys are copied (a shared reference each): the hash may move its entries as it grows.
     struct TRow {
-        QCollatorSortKey Key;
+        const QCollatorSortKey* Key;
         TAddressEntry* Entry;
     };
     std::vector<TRow> rows;
     rows.reserve(static_cast<std::size_t>(entries.size()));
     for (TAddressEntry* entry : entries)
-        rows.push_back({KeyOf(entry), entry});
+        rows.push_back({&KeyOf(entry), entry});
     std::sort(rows.begin(), rows.end(),
-              [](const TRow& a, const TRow& b) { return a.Key.compare(b.Key) < 0; });
+              [](const TRow& a, const TRow& b) { return a.Key->compare(*b.Key) < 0; });
     for (qsizetype i = 0; i < entries.size(); ++i)
         entries[i] = rows[static_cast<std::size_t>(i)].Entry;
 }

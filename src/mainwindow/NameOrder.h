@@ -4,8 +4,9 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QHash>
 #include <QVector>
+
+#include <unordered_map>
 
 namespace vindera {
 
@@ -31,7 +32,9 @@ private:
     const QCollatorSortKey& KeyOf(const TAddressEntry* entry);
 
     QCollator FCollator;
-    QHash<const TAddressEntry*, TKey> FKeys;
+    // Node-based: a key stays where it is while others are added, so the sort can work on
+    // plain pointers to them.
+    std::unordered_map<const TAddressEntry*, TKey> FKeys;
 };
 
 } // namespace vindera

@@ -155,6 +155,25 @@ TEST_F(AddressCommandsTest, ChangeWritesBackIntoTheSameRecord) {
     EXPECT_EQ(Counts(), QStringLiteral("1 Adressen in 2 Kategorien"));
 }
 
+TEST_F(AddressCommandsTest, ARenamedAddressTakesItsNewPlaceInEveryView) {
+    AddAddress(0, QStringLiteral("Berg"));
+    TAddressEntry& entry = AddAddress(0, QStringLiteral("Zeta"));
+    AddAddress(1, QStringLiteral("Mitte"));
+    main.show();
+    Open();
+    Tree().SelectRoot();
+    EXPECT_EQ(Shown(), (QStringList{"Berg", "Mitte", "Zeta"}));
+    Tree().SelectCategory(0); // the order of the book is kept between the two views
+    List().SelectEntry(&entry);
+    OnEditDialog([](TEntryEditDlg& dlg) { dlg.LastNameEdit->setText(QStringLiteral("Alpha")); });
+    main.EditEntry->trigger();
+    EXPECT_EQ(Shown(), (QStringList{"Alpha", "Berg"}));
+    Tree().SelectRoot();
+    EXPECT_EQ(Shown(), (QStringList{"Alpha", "Berg", "Mitte"}));
+    Tree().SelectCategory(1);
+    EXPECT_EQ(Shown(), QStringList{"Mitte"});
+}
+
 TEST_F(AddressCommandsTest, AnAddressWithoutCategoryIsOfferedTheFirstAndMovesThere) {
     TAddressEntry& entry = AddAddress(42, QStringLiteral("Waise"));
     main.show();

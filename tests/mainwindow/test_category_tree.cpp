@@ -130,8 +130,9 @@ TEST_F(CategoryTreeTest, NewCategoryNames) {
         EXPECT_EQ(project.CatList->Count(), before + (c.made ? 1 : 0));
         EXPECT_EQ(session.Changed(), c.made);
         EXPECT_EQ(messages.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(project.CatList->operator[](before).CatName, *c.answer);
+        }
     }
 }
 

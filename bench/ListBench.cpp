@@ -1,0 +1,221 @@
+#include "ListBench.h"
+
+#include "GeneratedBook.h"
+
+#include "mainwindow/BookController.h"
+#include "mainwindow/ListController.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/TreeController.h"
+#include "session/Session.h"
+#include "shell/Options.h"
+#include "storage/CipherSet.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace vindera::bench {
+
+namespace {
+
+constexpr int kAddresses = 100000;
+constexpr int kCategories = 20;
+constexpr std::int32_t kCategory = 3; // the category shown in the one-category runs
+
+class TNoUi : public TSessionUi {
+public:
+    bool AskNewFilePassword(QString&, QString&) override { return false; }
+    bool AskChangePassword(QString&, QString&, QString&) override { return false; }
+    bool ChooseFolder(const QString&, QString&) override { return false; }
+    void SetBusy(bool) override {}
+};
+
+// A shown main window with the generated book open, as after a login.
+struct TListFixture {
+    TListFixture() : Generated(MakeBook(kAddresses, kCategories)) {
+        Main = std::make_unique<TMain>();
+        Session = std::make_unique<TSession>(Generated.Project, Options, Ciphers, Ui);
+        Book = std::make_unique<TBookController>(*Main, Generated.Project, *Session);
+        Main->resize(1000, 700);
+        Main->show();
+        Book->Opened();
+        QApplication::processEvents();
+
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        for (const TAddressEntry& entry : *Generated.Project.AddressList) {
+            AllKeys.push_back(collator.sortKey(entry.LastName));
+            if (entry.CategoryId == kCategory)
+                ShareKeys.push_back(collator.sortKey(entry.LastName));
+        }
+    }
+
+    TGeneratedBook Generated;
+    TOptions Options;
+    TCipherSet Ciphers;
+    TNoUi Ui;
+    std::unique_ptr<TMain> Main;
+    std::unique_ptr<TSession> Session;
+    std::unique_ptr<TBookController> Book;
+    std::vector<QCollatorSortKey> AllKeys;
+    std::vector<QCollatorSortKey> ShareKeys;
+};
+
+TListFixture& Fixture() {
+    static TListFixture* fixture = [] {
+        if (!QCoreApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "vindera_bench";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+        // The list sorts with the user's collation; a German desktop is the usual one.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        return new TListFixture;
+    }();
+    return *fixture;
+}
+
+void Show(TListFixture& f) {
+    f.Book->List().ShowLV();
+}
+
+// As the user sees it: the refill, then the window lays out and paints the result.
+void ShowAndPaint(TListFixture& f) {
+    f.Book->List().ShowLV();
+    QApplication::processEvents();
+}
+
+void RootFirstFill(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Book->List().Clear(); // forgets every kept collation key
+        QApplication::processEvents();
+        state.ResumeTiming();
+        Show(f);
+    }
+    state.counters["rows"] = f.Book->List().RowCount();
+}
+
+// After any change of the book the order is made again, from the kept keys.
+void RootRefillAfterChange(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    Show(f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Book->Context().MarkChanged();
+        state.ResumeTiming();
+        Show(f);
+    }
+    state.counters["rows"] = f.Book->List().RowCount();
+}
+
+void RootRefillPainted(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    ShowAndPaint(f);
+    for (auto _ : state)
+        ShowAndPaint(f);
+}
+
+void CategoryRefillPainted(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectCategory(kCategory);
+    ShowAndPaint(f);
+    for (auto _ : state)
+        ShowAndPaint(f);
+}
+
+void RootRefill(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    Show(f);
+    for (auto _ : state)
+        Show(f);
+    state.counters["rows"] = f.Book->List().RowCount();
+}
+
+void CategoryRefill(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectCategory(kCategory);
+    Show(f);
+    for (auto _ : state)
+        Show(f);
+    state.counters["rows"] = f.Book->List().RowCount();
+}
+
+void SortKeys(benchmark::State& state, bool share) {
+    TListFixture& f = Fixture();
+    const std::vector<QCollatorSortKey>& keys = share ? f.ShareKeys : f.AllKeys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<QCollatorSortKey> work = keys;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["rows"] = static_cast<double>(keys.size());
+}
+
+} // namespace
+
+void RegisterListBenchmarks(int repetitions) {
+    const std::pair<const char*, std::function<void(benchmark::State&)>> runs[] = {
+        {"ListShow/RootFirstFill", RootFirstFill},
+        {"ListShow/RootRefill", RootRefill},
+        {"ListShow/CategoryRefill", CategoryRefill},
+        {"ListShow/RootRefillAfterChange", RootRefillAfterChange},
+        {"ListShow/RootRefillPainted", RootRefillPainted},
+        {"ListShow/CategoryRefillPainted", CategoryRefillPainted},
+        {"ListShow/SortKeys", [](benchmark::State& s) { SortKeys(s, false); }},
+        {"ListShow/SortKeysShare", [](benchmark::State& s) { SortKeys(s, true); }},
+    };
+    for (const auto& [name, fn] : runs)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(5)
+            ->Repetitions(repetitions)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+void PrintListSummary(const std::function<double(const std::string&)>& best) {
+    std::printf("\nAddress list, %d addresses in %d categories, details (window shown, "
+                "offscreen; ShowLV alone unless painted)\n\n",
+                kAddresses, kCategories);
+    std::printf("%-26s %10s %8s  %s\n", "", "real ms", "x sort", "target <= 2.0 x");
+    const auto line = [&](const char* name, const char* baseline, bool target) {
+        const double t = best(std::string("ListShow/") + name);
+        const double b = best(std::string("ListShow/") + baseline);
+        if (t == 0 || b == 0) {
+            std::printf("%-26s (not run)\n", name);
+            return;
+        }
+        std::printf("%-26s %10.2f %8.2f  %s\n", name, t * 1e3, t / b,
+                    target ? (t / b <= 2.0 ? "ok" : "MISSED") : "(for information)");
+    };
+    const auto base = [&](const char* name) {
+        const double t = best(std::string("ListShow/") + name);
+        std::printf("%-26s %10.2f\n", name, t * 1e3);
+    };
+    base("SortKeys");
+    base("SortKeysShare");
+    line("RootRefill", "SortKeys", true);
+    line("CategoryRefill", "SortKeysShare", true);
+    line("RootFirstFill", "SortKeys", false);
+    line("RootRefillAfterChange", "SortKeys", false);
+    line("RootRefillPainted", "SortKeys", false);
+    line("CategoryRefillPainted", "SortKeysShare", false);
+}
+
+} // namespace vindera::bench
