@@ -146,7 +146,8 @@ void TListController::WriteCountsText() {
 }
 
 void TListController::CaptureWidths() {
-    if (FView.Style() != lvsReport || !FBook.IsOpen())
+    // Only widths of the book's own columns: a header built for other columns says nothing.
+    if (FView.Style() != lvsReport || !FBook.IsOpen() || !HeaderMatches())
         return;
     TFileOptions& options = FBook.Project.FileOptions;
     // Widths always run parallel to the columns.

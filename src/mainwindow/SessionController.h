@@ -36,6 +36,7 @@ public:
     TBookController& Book() { return *FBook; }
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
+    TCipherSet& Ciphers() { return FCiphers; }
 
     void LogoutClick();
 

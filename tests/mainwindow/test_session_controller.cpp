@@ -1,15 +1,20 @@
+#include "mainwindow/AddressListView.h"
+#include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "session/Login.h"
 #include "session/LoginDlg.h"
 #include "session/Session.h"
+#include "storage/AddressFile.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,47 @@ TEST_F(SessionControllerTest, LogoutAsksAboutChangesFirst) {
     }
     // "No" dropped its address; "Yes" saved its one before the book was read again.
     EXPECT_EQ(controller.ProjectOptions().AddressList->Count(), 1);
+}
+
+TEST_F(SessionControllerTest, AnOpenedBookStartsInDetailsAndTheWidthsGoIntoTheFile) {
+    // The file stored small icons and its own widths.
+    TProjectOptions& book = controller.ProjectOptions();
+    book.FileOptions.ListViewStyle = lvsSmallIcon;
+    book.FileOptions.ListDetailsOptions = {ldoLastName, ldoFirstName};
+    book.FileOptions.ListDetailsWidths = {140, 90};
+    book.AddressList->Add().LastName = QStringLiteral("Muster");
+    {
+        TScriptedMessages none;
+        ASSERT_TRUE(controller.Session().SaveAddressFile());
+    }
+    nextLogin = {QStringLiteral("erika")};
+    TScriptedMessages messages;
+    messages.AnswerNo(); // nothing to keep of the book before
+    controller.Session().SetChanged(true);
+    main.Logout->trigger();
+
+    EXPECT_EQ(book.FileOptions.ListViewStyle, lvsReport);
+    EXPECT_TRUE(main.Details1->isChecked());
+    EXPECT_EQ(main.LV->Style(), lvsReport);
+    EXPECT_FALSE(controller.Session().Changed()); // showing is no change
+    EXPECT_EQ(main.statusPanel(TMain::spChanged)->text(), QString());
+    EXPECT_EQ(main.statusPanel(TMain::spCounts)->text(),
+              QStringLiteral("1 Adressen in 2 Kategorien"));
+    EXPECT_EQ(main.TV->Root()->text(0), QStringLiteral("erikas Adressen"));
+    EXPECT_EQ(main.LV->Header()->sectionSize(0), 140);
+
+    // A width the user dragged is saved with the book.
+    main.LV->Header()->resizeSection(1, 111);
+    controller.Session().SetChanged(true);
+    {
+        TScriptedMessages none;
+        main.Speichern1->trigger();
+    }
+    TProjectOptions reread;
+    ASSERT_EQ(ReadAddressFile(book.FileName, QStringLiteral("pw"), controller.Ciphers(), reread),
+              TOpenStatus::Opened);
+    EXPECT_EQ(reread.FileOptions.ListViewStyle, lvsReport);
+    EXPECT_EQ(reread.FileOptions.ListDetailsWidths, (TIntegerArray{140, 111}));
 }
 
 } // namespace
