@@ -1,5 +1,6 @@
 #include "controls/DateField.h"
 #include "controls/DateText.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -13,15 +14,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_date_field";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 const QLocale German(QLocale::German, QLocale::Germany);
 const QLocale American(QLocale::English, QLocale::UnitedStates);
@@ -113,7 +105,7 @@ TEST(DateFieldFormat, WhatIsShownReadsBackAsTheSameDate) {
 
 class DateFieldTest : public ::testing::Test {
 protected:
-    QApplication& app = App();
+    QApplication& app = TestApp();
     TDateField field;
 
     void SetUp() override { field.setLocale(German); }

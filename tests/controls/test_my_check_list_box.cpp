@@ -1,4 +1,5 @@
 #include "controls/MyCheckListBox.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ void PrintTo(TCheckBoxState state, std::ostream* out) {
 } // namespace vindera
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_my_check_list_box";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<TCheckBoxState> States(const TMyCheckListBox& box) {
     std::vector<TCheckBoxState> states;
@@ -75,7 +67,7 @@ protected:
         QTest::keyClick(&box, Qt::Key_Space);
     }
 
-    QApplication& app = App();
+    QApplication& app = TestApp();
     TMyCheckListBox box;
     QSignalSpy clicks{&box, &TMyCheckListBox::clickCheck};
     QSignalSpy changes{&box, &TMyCheckListBox::stateChange};

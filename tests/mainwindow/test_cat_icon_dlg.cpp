@@ -1,5 +1,6 @@
 #include "mainwindow/CatIconDlg.h"
 #include "mainwindow/ImageList.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_cat_icon_dlg";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing Qt down during static destruction only makes noise.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 const QString Name = QStringLiteral("Freunde");
 
@@ -66,7 +56,7 @@ void Press(TCatIconDlg& dlg, QPoint at) {
 // A dialog shown window-modal without blocking, as the caller's exec() would show it.
 class CatIconDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(); }
 
     std::unique_ptr<TCatIconDlg> Open(int id, const QString& name = Name) {
         auto dlg = std::make_unique<TCatIconDlg>();

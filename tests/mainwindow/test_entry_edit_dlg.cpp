@@ -4,6 +4,7 @@
 #include "mainwindow/LinkRule.h"
 #include "model/DateTime.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,15 +24,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_entry_edit_dlg";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 const QLocale German(QLocale::German, QLocale::Germany);
 
@@ -128,7 +120,7 @@ TEST(LinkRule, EmailFieldLooksLikeALinkAsSoonAsItHasAnAt) {
 
 class EntryEditDlgTest : public ::testing::Test {
 protected:
-    QApplication& app = App();
+    QApplication& app = TestApp();
     TEntryEditDlg dlg{TEntryEditDlg::emChange};
 
     void SetUp() override { dlg.setLocale(German); }

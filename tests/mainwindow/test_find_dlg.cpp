@@ -1,4 +1,5 @@
 #include "mainwindow/FindDlg.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,15 +14,6 @@ using namespace vindera;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_find_dlg";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class FindDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,7 +21,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     }
 
-    QApplication& app = App(); // before any widget
+    QApplication& app = TestApp(); // before any widget
     TFindDlg dlg;
 };
 

@@ -1,8 +1,8 @@
 #include "mainwindow/ImageList.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,17 +19,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_image_list";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing Qt down during static destruction only makes noise.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The folder with SOURCES and the PNGs the resource file is built from. Cleaned first:
 // tests/data itself may not exist in a fresh clone.
@@ -92,7 +81,7 @@ QImage PictureOf(const QString& file) {
 
 class ImageListTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(); }
 };
 
 TEST_F(ImageListTest, EveryPictureLoadsAt16x16) {

@@ -1,6 +1,7 @@
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/MainUnit.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,6 @@
 using vindera::TMain;
 
 namespace {
-
-QApplication& app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_main_window";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing Qt down during static destruction only makes noise.
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 using Member = QAction* TMain::*;
 
@@ -154,7 +144,7 @@ const std::vector<ToolItem> ExpectedToolBar = {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        vindera::TestApp();
         window = std::make_unique<TMain>();
     }
 

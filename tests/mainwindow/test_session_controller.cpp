@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "storage/AddressFile.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,20 +23,11 @@ using namespace vindera;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_session_controller";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // The main window with a logged-in book of one user; dialogs are played by the test.
 class SessionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApp();
         ASSERT_TRUE(data.isValid() && config.isValid());
         controller.Options().DataPath = data.path();
         controller.Options().AutoSave = false;
@@ -64,7 +56,7 @@ protected:
         loginDialogs = 0;
     }
 
-    QApplication& app = App(); // before any widget
+    QApplication& app = TestApp(); // before any widget
     QTemporaryDir data;
     QTemporaryDir config;
     TMain main;

@@ -1,6 +1,7 @@
 #include "mainwindow/ShowColsDlg.h"
 
 #include "model/Columns.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_show_cols_dlg";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 constexpr int Offered = ldoLastChanged - ldoFirstName + 1;
 
@@ -92,7 +84,7 @@ class ShowColsDlgTest : public ::testing::Test {
 protected:
     ShowColsDlgTest() { SetDefaultColumns(options); }
 
-    QApplication& app = App();
+    QApplication& app = TestApp();
     TFileOptions options;
 };
 

@@ -6,8 +6,8 @@
 #include "shell/RegIni.h"
 #include "storage/CipherSet.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestApp.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,15 +25,6 @@
 using namespace vindera;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_login";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class NoDialogs : public TSessionUi {
 public:
@@ -53,7 +44,7 @@ public:
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApp();
         ASSERT_TRUE(data.isValid());
         options.DataPath = data.path();
         options.AutoSave = false;
@@ -108,8 +99,9 @@ protected:
     bool HaveCredentialStore() {
         const bool available = credentials.Available();
         const QByteArray expected = qgetenv("VINDERA_EXPECT_KEYRING");
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(available, expected == "1") << "credential store not as this run expects";
+        }
         return available;
     }
 

@@ -1,5 +1,6 @@
 #include "shell/MessageBox.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,21 +110,10 @@ TEST(ScriptedMessages, FailsTheTestOnMisuse) {
 
 // ---- the real box ----------------------------------------------------------
 
-void EnsureApplication() {
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_shell_message_box";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives until the process ends
-    }
-}
-
 class MessageBoxWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApplication();
+        TestApp();
         previous = SetMessagePresenter(nullptr); // the program's own box
     }
     void TearDown() override { SetMessagePresenter(previous); }

@@ -14,6 +14,7 @@
 #include "session/Session.h"
 #include "shell/Options.h"
 #include "storage/CipherSet.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,16 +32,13 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace vindera {
 
 inline QApplication& BookTestApp() {
-    static int argc = 1;
-    static char name[] = "vindera_book_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after main() races Qt's own globals.
-    static QApplication* app = [] {
-        // A German desktop, whatever the machine running the tests is set to.
+    static QApplication& app = []() -> QApplication& {
+        // A German desktop, whatever the machine running the tests is set to; set before the
+        // application exists.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        return new QApplication(argc, argv);
+        return TestApp();
     }();
-    return *app;
+    return app;
 }
 
 // The tests here never open or save a file; any dialog of the session is a fault.
