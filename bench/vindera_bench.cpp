@@ -172,152 +172,9 @@ void CbcCryptopp(benchmark::State& state, TCryptTypes type, bool encrypt) {
 }
 
 // ---------------------------------------------------------------------------
-// A large book of made-up German addresses, the same on every run.
-
-class TBookMaker {
-public:
-    explicit TBookMaker(std::uint32_t seed) : FRng(seed) {}
-
-    void Fill(TProjectOptions& project, int count) {
-        SetNewBookDefaults(project);
-        const char* extra[] = {"Familie", "Verein", "Ärzte", "Handwerker", "Kollegen"};
-        for (const char* name : extra) {
-            TCatEntry& cat = project.CatList->Add();
-            cat.CatId = NextFreeCatId(*project.CatList);
-            cat.CatName = QString::fromUtf8(name);
-            cat.ImageIndex = Below(80);
-        }
-        for (int i = 0; i < count; ++i)
-            FillAddress(project.AddressList->Add(), Below(project.CatList->Count()));
-    }
-
-private:
-    std::uint32_t Below(std::uint32_t n) { return FRng() % n; }
-    bool Chance(int percent) { return Below(100) < static_cast<std::uint32_t>(percent); }
-    template <std::size_t N> const char* Pick(const char* const (&items)[N]) {
-        return items[Below(N)];
-    }
-    std::string Digits(int count) {
-        std::string s;
-        for (int i = 0; i < count; ++i)
-            s += static_cast<char>('0' + Below(10));
-        return s;
-    }
-    static QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-    // Mail addresses spell umlauts out.
-    static std::string Ascii(const std::string& utf8) {
-        static const std::pair<const char*, const char*> kMap[] = {
-            {"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"Ä", "ae"},
-            {"Ö", "oe"}, {"Ü", "ue"}, {"ß", "ss"}};
-        std::string out;
-        for (std::size_t i = 0; i < utf8.size();) {
-            bool replaced = false;
-            for (const auto& [from, to] : kMap) {
-                const std::size_t n = std::strlen(from);
-                if (utf8.compare(i, n, from) == 0) {
-                    out += to;
-                    i += n;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
-                const char c = utf8[i++];
-                out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            }
-        }
-        return out;
-    }
-
-    void FillAddress(TAddressEntry& a, int categoryIndex) {
-        static const char* const kFirst[] = {
-            "Anna",    "Jürgen", "Sabine", "Thomas", "Jörg",   "Ursula", "Björn",  "Katrin",
-            "Michael", "Käthe",  "Stefan", "Monika", "Sören",  "Petra",  "Günter", "Claudia",
-            "Andreas", "Renate", "Frank",  "Birgit", "Klaus",  "Jürgen", "Heike",  "Uwe",
-            "Lena",    "Jonas",  "Mia",    "Lukas",  "Hannah", "Felix",  "Zoë",    "Maximilian"};
-        static const char* const kLast[] = {
-            "Müller", "Schmidt",  "Schneider", "Fischer", "Weber",   "Meyer",      "Wagner",
-            "Becker", "Schulz",   "Hoffmann",  "Schäfer", "Koch",    "Bauer",      "Richter",
-            "Klein",  "Wolf",     "Schröder",  "Neumann", "Schwarz", "Zimmermann", "Braun",
-            "Krüger", "Hartmann", "Lange",     "Werner",  "Krause",  "Lehmann",    "Köhler",
-            "König",  "Walter",   "Huber",     "Kaiser",  "Fuchs",   "Möller",     "Weiß",
-            "Jäger",  "Groß",     "Böhm",      "Krämer",  "Vogel",   "Seidel",     "Brandt"};
-        static const char* const kStreet[] = {
-            "Hauptstraße", "Schulstraße",    "Gartenstraße", "Bahnhofstraße", "Dorfstraße",
-            "Bergstraße",  "Birkenweg",      "Lindenstraße", "Kirchstraße",   "Waldstraße",
-            "Ringstraße",  "Schillerstraße", "Goethestraße", "Mühlenweg",     "Am Sportplatz",
-            "Rosenweg",    "Jahnstraße",     "Blumenstraße", "Mozartstraße",  "Am Anger"};
-        static const char* const kCity[] = {
-            "München",   "Köln",      "Düsseldorf", "Nürnberg",
-            "Würzburg",  "Hamburg",   "Berlin",     "Frankfurt am Main",
-            "Stuttgart", "Leipzig",   "Dresden",    "Bremen",
-            "Hannover",  "Göttingen", "Lübeck",     "Saarbrücken",
-            "Osnabrück", "Münster"};
-        static const char* const kMail[] = {"web.de", "gmx.de", "t-online.de", "posteo.de",
-                                            "mailbox.org"};
-        static const char* const kBank[] = {
-            "Sparkasse KölnBonn", "Volksbank Mittelhessen", "Commerzbank", "Deutsche Bank",
-            "Postbank",           "Stadtsparkasse München", "GLS Bank"};
-        static const char* const kComment[] = {
-            "Geburtstag nicht vergessen!",   "Kennt sich mit Steuern aus.",
-            "Schlüssel für den Keller",      "Nur abends erreichbar",
-            "Über Frau Meyer kennengelernt", "Hat noch meine Bohrmaschine",
-            "Weihnachtskarte schicken"};
-
-        const std::string first = Pick(kFirst);
-        const std::string last = Pick(kLast);
-        const bool business = categoryIndex == 1 || Chance(15);
-        a.CategoryId = categoryIndex;
-        a.FirstName = Q(first);
-        a.LastName = Q(last);
-        a.Street = Q(std::string(Pick(kStreet)) + ' ' + std::to_string(1 + Below(180)));
-        a.Location = Q(Digits(5) + ' ' + Pick(kCity));
-        a.TelPrivate = Q("0" + std::to_string(2 + Below(8)) + Digits(2 + Below(3)) + "/" +
-                         Digits(5 + Below(4)));
-        if (Chance(70))
-            a.MobilPrivate = Q("01" + std::to_string(51 + Below(29)) + " " + Digits(7 + Below(2)));
-        if (Chance(8))
-            a.FaxPrivate = Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(6));
-        const std::string mailName = Ascii(first) + "." + Ascii(last);
-        if (Chance(75))
-            a.PEmail = Q(mailName + "@" + Pick(kMail));
-        if (business) {
-            a.TelBusiness = Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(4) +
-                              "-" + Digits(2));
-            a.BEmail = Q(mailName + "@firma-" + std::to_string(Below(500)) + ".de");
-            if (Chance(40))
-                a.MobilBusiness = Q("01" + std::to_string(51 + Below(29)) + " " + Digits(8));
-            if (Chance(30))
-                a.FaxBusiness =
-                    Q("0" + std::to_string(2 + Below(8)) + Digits(3) + "/" + Digits(4) + "-99");
-            if (Chance(50))
-                a.WebSite = Q("https://www.firma-" + std::to_string(Below(500)) + ".de");
-        }
-        if (Chance(20))
-            a.Comment = Q(Pick(kComment));
-        if (Chance(15)) {
-            a.KontoNummer = Q(Digits(10));
-            a.BLZ = Q(Digits(8));
-            a.NameDerBank = Q(Pick(kBank));
-            a.Kontoinhaber = Q(first + ' ' + last);
-        }
-        if (Chance(5))
-            a.ICQ = Q(Digits(9));
-        if (Chance(3))
-            a.MSN = Q(mailName + "@hotmail.de");
-        if (Chance(2))
-            a.YAHOO = Q(Ascii(first) + Digits(2) + "@yahoo.de");
-        a.LastChanged = 40000.0 + Below(6000) + Below(86400) / 86400.0;
-        if (Chance(60))
-            a.Birthday = 11000.0 + Below(29000);
-    }
-
-    std::mt19937 FRng;
-};
-
 // The book, its payload and the file written from it, made once for all runs.
 struct TBookFixture {
-    TProjectOptions Book;
+    TProjectOptions Book = MakeBook(kAddressCount, 7).Project; // a new book's 2 categories + 5
     QByteArray Payload;
     QTemporaryDir Dir;
     QString OpenPath;
@@ -326,7 +183,6 @@ struct TBookFixture {
     QString Error;
 
     TBookFixture() {
-        TBookMaker(20240611).Fill(Book, kAddressCount);
         OpenPath = Dir.filePath(QStringLiteral("bench.adr"));
         SavePath = Dir.filePath(QStringLiteral("save.adr"));
         if (!BuildPayload(Book, Payload, Error))
