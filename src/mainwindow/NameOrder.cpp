@@ -14,7 +14,12 @@ const QCollatorSortKey& TNameOrder::KeyOf(const TAddressEntry* entry) {
     if (it == FKeys.end())
         return FKeys.emplace(entry, TKey{entry->LastName, FCollator.sortKey(entry->LastName)})
             .first->second.Key;
-    if (it->second.Name != entry->LastName)
+    const QString& kept = it->second.Name;
+    // The kept name usually shares the record's text; then they are equal without a look.
+    const bool same = (kept.constData() == entry->LastName.constData() &&
+                       kept.size() == entry->LastName.size()) ||
+                      kept == entry->LastName;
+    if (!same)
         // An edited name, or a new record at the address of a freed one.
         it->second = TKey{entry->LastName, FCollator.sortKey(entry->LastName)};
     return it->second.Key;
