@@ -3,6 +3,7 @@
 #include "mainwindow/AddressListModel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
@@ -73,7 +74,7 @@ void TAddressListView::setUpView(QAbstractItemView* view) {
     view->setDefaultDropAction(Qt::MoveAction);
     view->setIconSize(QSize(16, 16));
     view->setMouseTracking(true);
-    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->installEventFilter(this); // the menu key
 
     // The selection stays visible while another control has the focus.
     QPalette palette = view->palette();
@@ -160,6 +161,23 @@ int TAddressListView::ColumnRoom() const {
 }
 
 bool TAddressListView::eventFilter(QObject* watched, QEvent* event) {
+    if (!FDetails || !FIcons) // events of the first view while the second is being made
+        return QStackedWidget::eventFilter(watched, event);
+    const bool isView = watched == FDetails || watched == FIcons;
+    const bool isViewport = watched == FDetails->viewport() || watched == FIcons->viewport();
+    if (event->type() == QEvent::ContextMenu && (isView || isViewport)) {
+        // A right press has opened the menu already; the menu key opens it at the selection.
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() != QContextMenuEvent::Mouse) {
+            QAbstractItemView* view = CurrentView();
+            const int row = SelectedRow();
+            QRect rect = row >= 0 ? view->visualRect(FModel->index(row, 0)) : QRect();
+            if (!rect.isValid() || !view->viewport()->rect().intersects(rect))
+                rect = QRect(QPoint(), QSize(1, 1));
+            emit contextMenuRequested(view->viewport()->mapToGlobal(rect.center()));
+        }
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress &&
         (watched == FDetails->viewport() || watched == FIcons->viewport())) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -4,8 +4,10 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -300,6 +302,30 @@ TEST_F(AddressListTest, RightClickSelectsTheItemUnderThePointer) {
     EXPECT_EQ(List().SelectedEntry()->LastName, QStringLiteral("Zweite"));
     QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(5, viewport->height() - 3));
     EXPECT_EQ(List().SelectedEntry(), nullptr);
+}
+
+TEST_F(AddressListTest, TheMenuKeyOpensTheMenuOnceAtTheSelection) {
+    AddAddress(0, QStringLiteral("Erste"));
+    TAddressEntry& second = AddAddress(0, QStringLiteral("Zweite"));
+    main.show();
+    Open();
+    List().SelectEntry(&second);
+    QSignalSpy requests(main.LV, &TAddressListView::contextMenuRequested);
+    QTreeView* view = main.LV->DetailsView();
+    QObject::connect(main.LV, &TAddressListView::contextMenuRequested, main.LVPopupMenu,
+                     [&](const QPoint&) { main.LVPopupMenu->close(); });
+
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(view, &key);
+    ASSERT_EQ(requests.count(), 1);
+    const QRect row = view->visualRect(Model().index(Model().RowOf(&second), 0));
+    EXPECT_EQ(requests.first().first().toPoint(), view->viewport()->mapToGlobal(row.center()));
+    EXPECT_EQ(List().SelectedEntry(), &second);
+
+    // The mouse's own menu event follows a right press that opened the menu already.
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(3, 3));
+    QApplication::sendEvent(view->viewport(), &mouse);
+    EXPECT_EQ(requests.count(), 1);
 }
 
 TEST_F(AddressListTest, ClosingTheBookEmptiesTheViews) {
