@@ -231,6 +231,51 @@ TEST_F(AddressListTest, SelectionEnablesTheAddressCommands) {
     EXPECT_TRUE(main.NewEntry->isEnabled());
 }
 
+TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
+    struct Case {
+        const char* name;
+        QString TAddressEntry::*field;
+        bool mail, web, sms;
+    } cases[] = {
+        {"private mail", &TAddressEntry::PEmail, true, false, false},
+        {"business mail", &TAddressEntry::BEmail, true, false, false},
+        {"web", &TAddressEntry::WebSite, false, true, false},
+        {"private mobile", &TAddressEntry::MobilPrivate, false, false, true},
+        {"business mobile", &TAddressEntry::MobilBusiness, false, false, true},
+        {"phone only", &TAddressEntry::TelPrivate, false, false, false},
+    };
+    for (const Case& c : cases)
+        AddAddress(0, QString::fromUtf8(c.name)).*c.field = QStringLiteral("x");
+    main.show();
+    Open();
+    List().ContactCommandsAvailable = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TAddressEntry* entry = nullptr;
+        for (const TAddressEntry& e : *project.AddressList)
+            if (e.LastName == QString::fromUtf8(c.name))
+                entry = &e;
+        List().SelectEntry(entry);
+        EXPECT_EQ(main.EMailschreiben1->isEnabled(), c.mail);
+        EXPECT_EQ(main.Webseiteaufrufen1->isEnabled(), c.web);
+        EXPECT_EQ(main.mnuSendSMS->isEnabled(), c.sms);
+        EXPECT_TRUE(main.Eintragausfhren1->isEnabled());
+        List().LVPopupMenuPopup();
+        EXPECT_EQ(main.pmEMailschreiben->isEnabled(), c.mail);
+        EXPECT_EQ(main.pmWebseiteaufrufen->isEnabled(), c.web);
+        EXPECT_EQ(main.pmSendSMS->isEnabled(), c.sms);
+    }
+    // Nothing selected, or the window hidden: all off.
+    main.LV->SelectRow(-1);
+    EXPECT_FALSE(main.EMailschreiben1->isEnabled());
+    EXPECT_FALSE(main.Eintragausfhren1->isEnabled());
+    List().SelectFirst();
+    main.hide();
+    List().LVSelectItem();
+    EXPECT_FALSE(main.EMailschreiben1->isEnabled() || main.Webseiteaufrufen1->isEnabled() ||
+                 main.mnuSendSMS->isEnabled());
+}
+
 TEST_F(AddressListTest, ContextMenuFollowsTheSelectionAndOffersOtherCategories) {
     AddCategory(5, QStringLiteral("Verein & Sport"));
     TAddressEntry& entry = AddAddress(0, QStringLiteral("Muster"));
