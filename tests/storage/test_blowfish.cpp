@@ -3,6 +3,7 @@
 #include <crypto++/blowfish.h>
 #include <crypto++/modes.h>
 
+#include "support/CbcReference.h"
 #include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -175,44 +176,14 @@ protected:
         std::mt19937 rng(7);
         key = RandomBytes(rng, 32);
         iv = RandomBytes(rng, B);
-        refEcb.SetKey(key.data(), key.size());
-    }
-
-    Bytes RefE(const Bytes& block) {
-        Bytes out(B);
-        refEcb.ProcessBlock(block.data(), out.data());
-        return out;
     }
 
     // chain: value going into the data; returns the expected output.
-    Bytes Expected(const Bytes& in, const Bytes& chain, bool encrypt) {
-        const std::size_t whole = in.size() / B * B;
-        Bytes out(in.size());
-        if (whole) {
-            if (encrypt) {
-                CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Encryption e(key.data(), key.size(),
-                                                                     chain.data());
-                e.ProcessData(out.data(), in.data(), whole);
-            } else {
-                CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Decryption d(key.data(), key.size(),
-                                                                     chain.data());
-                d.ProcessData(out.data(), in.data(), whole);
-            }
-        }
-        const std::size_t r = in.size() - whole;
-        if (r) {
-            const Bytes& cipherText = encrypt ? out : in;
-            const Bytes last =
-                whole ? Bytes(cipherText.begin() + whole - B, cipherText.begin() + whole) : chain;
-            const Bytes pad = RefE(last);
-            for (std::size_t k = 0; k < r; ++k)
-                out[whole + k] = in[whole + k] ^ pad[k];
-        }
-        return out;
+    Bytes Expected(const Bytes& in, Bytes chain, bool encrypt) {
+        return ExpectedCbc<CryptoPP::Blowfish>(key, chain, in, encrypt);
     }
 
     Bytes key, iv;
-    CryptoPP::Blowfish::Encryption refEcb;
 };
 
 TEST_F(BlowfishCbc, MatchesCryptoPPForAllLengths) {

@@ -1,5 +1,6 @@
 #include "storage/ciphers/Rc2.h"
 
+#include "support/CbcReference.h"
 #include "support/TestBytes.h"
 #include <crypto++/modes.h>
 #include <crypto++/rc2.h>
@@ -141,19 +142,6 @@ struct Reference {
         dec.ProcessBlock(block.data(), out.data());
         return out;
     }
-    // Whole blocks of data, standard CBC.
-    Bytes CbcEncrypt(const Bytes& iv, const Bytes& data) {
-        Bytes out(data.size());
-        CryptoPP::CBC_Mode_ExternalCipher::Encryption cbc(enc, iv.data());
-        cbc.ProcessData(out.data(), data.data(), data.size());
-        return out;
-    }
-    Bytes CbcDecrypt(const Bytes& iv, const Bytes& data) {
-        Bytes out(data.size());
-        CryptoPP::CBC_Mode_ExternalCipher::Decryption cbc(dec, iv.data());
-        cbc.ProcessData(out.data(), data.data(), data.size());
-        return out;
-    }
 
     CryptoPP::RC2::Encryption enc;
     CryptoPP::RC2::Decryption dec;
@@ -190,29 +178,17 @@ protected:
         next = RandomBytes(rng, 3 * B);
     }
 
-    // Expected output of one CBC call over `in` starting at `chain`; `chain`
-    // is advanced as the cipher must advance it.
-    Bytes Expected(Reference& ref, Bytes& chain, const Bytes& in, bool encrypt) {
-        const std::size_t whole = in.size() - in.size() % B;
-        const Bytes head(in.begin(), in.begin() + whole);
-        Bytes out = encrypt ? ref.CbcEncrypt(chain, head) : ref.CbcDecrypt(chain, head);
-        const Bytes& cipherText = encrypt ? out : head;
-        if (whole > 0)
-            chain.assign(cipherText.end() - B, cipherText.end());
-        const Bytes pad = ref.Encrypt(chain);
-        for (std::size_t i = whole; i < in.size(); ++i)
-            out.push_back(in[i] ^ pad[i - whole]);
-        return out;
+    Bytes Expected(Bytes& chain, const Bytes& in, bool encrypt) const {
+        return ExpectedCbc<CryptoPP::RC2>(key, chain, in, encrypt, 1024);
     }
 
     Bytes key, iv, plain, next;
 };
 
 TEST_P(Rc2Cbc, MatchesCryptoppIncludingThePartialBlockRule) {
-    Reference ref(key);
     Bytes chain = iv;
-    const Bytes expectedCipher = Expected(ref, chain, plain, true);
-    const Bytes expectedNext = Expected(ref, chain, next, true);
+    const Bytes expectedCipher = Expected(chain, plain, true);
+    const Bytes expectedNext = Expected(chain, next, true);
 
     TDCP_rc2 rc2;
     rc2.Init(key.data(), 256, iv.data());
@@ -223,7 +199,7 @@ TEST_P(Rc2Cbc, MatchesCryptoppIncludingThePartialBlockRule) {
     EXPECT_EQ(cipherNext, expectedNext) << "chain after the first call";
 
     chain = iv;
-    EXPECT_EQ(Expected(ref, chain, cipher, false), plain);
+    EXPECT_EQ(Expected(chain, cipher, false), plain);
 
     rc2.Reset();
     Bytes back(cipher.size()), backNext(cipherNext.size());

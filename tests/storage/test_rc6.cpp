@@ -5,6 +5,7 @@
 #include <crypto++/modes.h>
 #include <crypto++/rc6.h>
 
+#include "support/CbcReference.h"
 #include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,6 @@ template <class Dir> std::unique_ptr<Dir> MakeRef(const Bytes& key) {
     c->UncheckedSetKey(key.data(), static_cast<unsigned>(key.size()),
                        CryptoPP::MakeParameters(CryptoPP::Name::Rounds(), 20));
     return c;
-}
-
-Bytes RefEcb(const Bytes& key, const Bytes& in) {
-    Bytes out(B);
-    MakeRef<CryptoPP::RC6::Encryption>(key)->ProcessBlock(in.data(), out.data());
-    return out;
 }
 
 struct Vector {
@@ -156,28 +151,9 @@ protected:
         data = RandomBytes(rng, 1000);
     }
 
-    // Whole blocks via Crypto++ CBC, then the tail XORed with E(last chaining value).
     Bytes Expected(const Bytes& in, bool encrypt) const {
-        const std::size_t whole = in.size() / B * B;
-        Bytes out(in.size());
-        if (encrypt) {
-            CryptoPP::RC6::Encryption cipher(key.data(), key.size(), 20);
-            CryptoPP::CBC_Mode_ExternalCipher::Encryption e(cipher, iv.data());
-            e.ProcessData(out.data(), in.data(), whole);
-        } else {
-            CryptoPP::RC6::Decryption cipher(key.data(), key.size(), 20);
-            CryptoPP::CBC_Mode_ExternalCipher::Decryption d(cipher, iv.data());
-            d.ProcessData(out.data(), in.data(), whole);
-        }
-        Bytes chain(iv);
-        if (whole > 0) {
-            const Bytes& ct = encrypt ? out : in;
-            chain.assign(ct.begin() + whole - B, ct.begin() + whole);
-        }
-        const Bytes pad = RefEcb(key, chain);
-        for (std::size_t i = whole; i < in.size(); ++i)
-            out[i] = in[i] ^ pad[i - whole];
-        return out;
+        Bytes chain = iv;
+        return ExpectedCbc<CryptoPP::RC6>(key, chain, in, encrypt, 20);
     }
 
     Bytes key, iv, data;

@@ -3,6 +3,7 @@
 #include <crypto++/modes.h>
 #include <crypto++/twofish.h>
 
+#include "support/CbcReference.h"
 #include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -187,26 +188,9 @@ protected:
         data = RandomBytes(rng, 1000);
     }
 
-    // Whole blocks via Crypto++ CBC, then the tail XORed with E(last chaining value).
     Bytes Expected(const Bytes& in, bool encrypt) const {
-        const std::size_t whole = in.size() / B * B;
-        Bytes out(in.size());
-        if (encrypt) {
-            CryptoPP::CBC_Mode<CryptoPP::Twofish>::Encryption e(key.data(), key.size(), iv.data());
-            e.ProcessData(out.data(), in.data(), whole);
-        } else {
-            CryptoPP::CBC_Mode<CryptoPP::Twofish>::Decryption d(key.data(), key.size(), iv.data());
-            d.ProcessData(out.data(), in.data(), whole);
-        }
-        Bytes chain(iv);
-        if (whole > 0) {
-            const Bytes& ct = encrypt ? out : in;
-            chain.assign(ct.begin() + whole - B, ct.begin() + whole);
-        }
-        const Bytes pad = RefEcb(key, chain);
-        for (std::size_t i = whole; i < in.size(); ++i)
-            out[i] = in[i] ^ pad[i - whole];
-        return out;
+        Bytes chain = iv;
+        return ExpectedCbc<CryptoPP::Twofish>(key, chain, in, encrypt);
     }
 
     Bytes key, iv, data;
