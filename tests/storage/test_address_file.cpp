@@ -2,6 +2,7 @@
 #include "storage/AddressPayload.h"
 #include "storage/CipherSet.h"
 #include "support/ReferenceCrypt.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,17 +16,6 @@
 using namespace vindera;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray Header(qint32 cipher, quint32 version) {
     QByteArray h(8, '\0');
