@@ -62,7 +62,6 @@ public:
 
 private:
     void SetViewStyle(TLViewStyle style);
-    void EnableCommands(bool open);
     bool HeaderMatches() const;
 
     TBookContext FBook;

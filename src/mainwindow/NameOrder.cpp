@@ -45,8 +45,4 @@ void TNameOrder::Sort(QVector<TAddressEntry*>& entries) {
         entries[i] = rows[static_cast<std::size_t>(i)].Entry;
 }
 
-bool TNameOrder::Less(const TAddressEntry& a, const TAddressEntry& b) const {
-    return FCollator.compare(a.LastName, b.LastName) < 0;
-}
-
 } // namespace vindera

@@ -21,9 +21,6 @@ public:
     // Drops every kept key, e.g. when a book is closed.
     void Clear() { FKeys.clear(); }
 
-    // Ascending by name; for callers that sort other lists the same way.
-    bool Less(const TAddressEntry& a, const TAddressEntry& b) const;
-
 private:
     struct TKey {
         QString Name;
