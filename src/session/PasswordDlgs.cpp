@@ -1,8 +1,8 @@
 #include "session/PasswordDlgs.h"
+#include "shell/FileDialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,7 +114,7 @@ bool TWidgetSessionUi::AskChangePassword(QString& current, QString& newPassword,
 }
 
 bool TWidgetSessionUi::ChooseFolder(const QString& text, QString& folder) {
-    folder = QFileDialog::getExistingDirectory(FParent, text);
+    folder = GetExistingDirectory(FParent, text, QString());
     return !folder.isEmpty();
 }
 
