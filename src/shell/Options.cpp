@@ -104,7 +104,11 @@ void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& cr
     TZirpelSettings& zirpel = options.ZirpelSettings;
     zirpel.Username = regIni.RStr(QStringLiteral("ZirpelUsername"), QString());
     zirpel.Password = ReadZirpelPassword(regIni, credentials);
-    zirpel.HTTPS = regIni.RBool(QStringLiteral("ZirpelHTTPS"), false);
+    zirpel.HTTPS = regIni.RBool(QStringLiteral("ZirpelHTTPS"), true);
+    zirpel.Host =
+        regIni.RStr(QStringLiteral("ZirpelHost"), QString::fromLatin1(DefaultZirpelHost)).trimmed();
+    if (zirpel.Host.isEmpty())
+        zirpel.Host = QString::fromLatin1(DefaultZirpelHost);
     zirpel.SMSType = regIni.RInt(QStringLiteral("SMSType"), 0);
     if (zirpel.SMSType < 0 || zirpel.SMSType > 1)
         zirpel.SMSType = 0;
@@ -141,6 +145,7 @@ void SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialSto
         credentials.Write(passwordKey, zirpel.Password);
     }
     regIni.WBool(QStringLiteral("ZirpelHTTPS"), zirpel.HTTPS);
+    regIni.WStr(QStringLiteral("ZirpelHost"), zirpel.Host);
     regIni.WInt(QStringLiteral("SMSType"), zirpel.SMSType);
     regIni.WBool(QStringLiteral("CAPIMon"), options.CAPIMon);
 }

@@ -16,11 +16,17 @@ struct TProxySettings {
     QString ProxyPassword;
 };
 
+inline constexpr const char* DefaultZirpelHost = "gateway.zirpel.invalid";
+
 struct TZirpelSettings {
     QString Username;
     QString Password; // kept in the credential store, never in the settings file
-    bool HTTPS = false;
+    // On unless the user turned it off: the account password travels in the request.
+    bool HTTPS = true;
     int SMSType = 0; // 0 without sender, 1 with the user's own sender
+    // The gateway's host name, with an optional port. The default names no real host, so
+    // that no password goes to a guessed one.
+    QString Host = QString::fromLatin1(DefaultZirpelHost);
 };
 
 // Program settings, read once at start and written after login and by the settings dialog.

@@ -123,7 +123,8 @@ TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndWritesVersionAndInstallPath) {
     EXPECT_EQ(o.ProxySettings.ProxyPassword, QString());
     EXPECT_EQ(o.ZirpelSettings.Username, QString());
     EXPECT_EQ(o.ZirpelSettings.Password, QString());
-    EXPECT_FALSE(o.ZirpelSettings.HTTPS);
+    EXPECT_TRUE(o.ZirpelSettings.HTTPS) << "the password never travels in the clear by default";
+    EXPECT_EQ(o.ZirpelSettings.Host, QStringLiteral("gateway.zirpel.invalid"));
     EXPECT_EQ(o.ZirpelSettings.SMSType, 0);
     EXPECT_FALSE(o.CAPIMon);
 
@@ -206,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"CAPIMon", "01", [](const TOptions& o) { return Text(o.CAPIMon); }, "false"},
         StoredCase{"ZirpelHTTPS", "1",
                    [](const TOptions& o) { return Text(o.ZirpelSettings.HTTPS); }, "true"},
+        StoredCase{"ZirpelHTTPS", "0",
+                   [](const TOptions& o) { return Text(o.ZirpelSettings.HTTPS); }, "false"},
+        StoredCase{"ZirpelHost", " sms.example.net:8443 ",
+                   [](const TOptions& o) { return o.ZirpelSettings.Host; }, "sms.example.net:8443"},
+        StoredCase{"ZirpelHost", "  ", [](const TOptions& o) { return o.ZirpelSettings.Host; },
+                   "gateway.zirpel.invalid"},
         StoredCase{"ZirpelUsername", "kunde 4711",
                    [](const TOptions& o) { return o.ZirpelSettings.Username; }, "kunde 4711"},
         StoredCase{"LastUserName", "Jürgen", [](const TOptions& o) { return o.LastUserName; },
@@ -216,13 +223,15 @@ TEST_F(OptionsTest, SaveWritesTheListedValuesAsTextAndLoadReadsThemBack) {
     TOptions saved = Scrambled();
     saved.LockTime = 45;
     saved.ZirpelSettings.Password = QString();
+    saved.ZirpelSettings.HTTPS = false;
+    saved.ZirpelSettings.Host = QStringLiteral("sms.example.net");
     SaveOptions(saved, *reg, credentials);
 
     QStringList expected;
     for (const char* name :
          {"AutoSave", "CAPIMon", "CreateBAKFiles", "DataPath", "DefaultCrypt", "HotKey1", "HotKey2",
           "HotKey3", "LastUserName", "LockIt", "LockTime", "ProgramStyle", "SMSType", "ShowAsIcon",
-          "ZirpelHTTPS", "ZirpelUsername"})
+          "ZirpelHTTPS", "ZirpelHost", "ZirpelUsername"})
         expected << OptionsGroup + QString::fromLatin1(name);
     EXPECT_EQ(Keys(), expected) << "no MenuFont, InstallPath or ZirpelPassword";
 
@@ -249,7 +258,8 @@ TEST_F(OptionsTest, SaveWritesTheListedValuesAsTextAndLoadReadsThemBack) {
     EXPECT_EQ(loaded.MenuFont, QStringLiteral("Tahoma")) << "never written";
     EXPECT_EQ(loaded.ProxySettings.ProxyServer, QString()) << "never stored";
     EXPECT_EQ(loaded.ZirpelSettings.Username, saved.ZirpelSettings.Username);
-    EXPECT_EQ(loaded.ZirpelSettings.HTTPS, saved.ZirpelSettings.HTTPS);
+    EXPECT_FALSE(loaded.ZirpelSettings.HTTPS) << "a stored choice of the user is kept";
+    EXPECT_EQ(loaded.ZirpelSettings.Host, QStringLiteral("sms.example.net"));
     EXPECT_EQ(loaded.ZirpelSettings.SMSType, saved.ZirpelSettings.SMSType);
     EXPECT_EQ(loaded.CAPIMon, saved.CAPIMon);
 }
