@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace vindera {
@@ -118,34 +119,39 @@ protected:
 class TQMessageBoxPresenter final : public TMessagePresenter {
 public:
     int Present(const TMessageRequest& request) override {
-        QWidget* owner = QApplication::activeWindow();
+        QWidget* owner = request.Owner ? request.Owner->window() : QApplication::activeWindow();
         if (owner && IsMainInstruction(request.Kind)) {
             owner->raise();
             owner->activateWindow();
         }
 
-        TMessageDialog box(IconFor(request.Kind), request.Caption, QString(),
-                           ButtonsFor(request.Buttons), owner);
+        // On the heap: a window that closes while its box waits takes the box with it.
+        QPointer<TMessageDialog> box = new TMessageDialog(
+            IconFor(request.Kind), request.Caption, QString(), ButtonsFor(request.Buttons), owner);
         if (IsMainInstruction(request.Kind)) {
-            box.setTextFormat(Qt::RichText);
-            box.setText(MainInstructionHtml(request.Text));
+            box->setTextFormat(Qt::RichText);
+            box->setText(MainInstructionHtml(request.Text));
         } else {
             // Plain: a text that happens to look like markup is shown as it is.
-            box.setTextFormat(Qt::PlainText);
-            box.setText(request.Text);
+            box->setTextFormat(Qt::PlainText);
+            box->setText(request.Text);
         }
         const QMessageBox::StandardButton closeButton = CloseButtonFor(request.Buttons);
-        box.Closable = closeButton != QMessageBox::NoButton;
-        if (box.Closable)
-            box.setEscapeButton(closeButton);
+        box->Closable = closeButton != QMessageBox::NoButton;
+        if (box->Closable)
+            box->setEscapeButton(closeButton);
 
         // Also when the program sits in the background or in the tray.
-        QTimer::singleShot(0, &box, [&box] {
-            box.raise();
-            box.activateWindow();
+        QTimer::singleShot(0, box, [dialog = box.data()] {
+            dialog->raise();
+            dialog->activateWindow();
         });
-        box.exec();
-        return ResultFor(box.standardButton(box.clickedButton()));
+        box->exec();
+        if (!box)
+            return mrCancel;
+        const int result = ResultFor(box->standardButton(box->clickedButton()));
+        delete box;
+        return result;
     }
 };
 
@@ -176,7 +182,13 @@ QString DefaultCaption(TMessageKind kind) {
 
 int ShowMessageBox(const QString& text, const QString& caption, TMessageKind kind,
                    TMessageButtons buttons) {
+    return ShowMessageBox(nullptr, text, caption, kind, buttons);
+}
+
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, TMessageKind kind,
+                   TMessageButtons buttons) {
     TMessageRequest request;
+    request.Owner = owner;
     request.Text = text;
     request.Caption = caption.isEmpty() ? DefaultCaption(kind) : caption;
     request.Kind = kind;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vindera {
 
 enum TMessageKind {
@@ -37,6 +39,8 @@ struct TMessageRequest {
     QString Caption; // already resolved: never empty
     TMessageKind Kind = mkError;
     TMessageButtons Buttons = mbtOK;
+    // The window the box belongs to and stacks above; nullptr: the active window.
+    QWidget* Owner = nullptr;
 };
 
 // Shows messages; the program has one, tests install their own to script answers.
@@ -52,6 +56,10 @@ QString DefaultCaption(TMessageKind kind);
 // Shows a modal message and returns the pressed button (TMessageResult).
 // An empty caption takes the kind's default caption.
 int ShowMessageBox(const QString& text, const QString& caption, TMessageKind kind,
+                   TMessageButtons buttons);
+// The same, owned by the given window: for windows that stay on top of others, whose
+// messages would otherwise open beneath them.
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, TMessageKind kind,
                    TMessageButtons buttons);
 
 // Replaces the presenter; nullptr restores the program's own (QMessageBox).

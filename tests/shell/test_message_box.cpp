@@ -122,7 +122,7 @@ protected:
     // after a few seconds fails the test instead of hanging it.
     int ShowAndAct(TMessageKind kind, TMessageButtons buttons,
                    const std::function<void(QMessageBox&)>& act,
-                   const QString& text = QStringLiteral("Nachricht")) {
+                   const QString& text = QStringLiteral("Nachricht"), QWidget* owner = nullptr) {
         bool acted = false;
         QTimer poll;
         poll.setInterval(5);
@@ -144,7 +144,8 @@ protected:
         });
         poll.start();
         guard.start(5000);
-        const int result = ShowMessageBox(text, QString(), kind, buttons);
+        const int result = owner ? ShowMessageBox(owner, text, QString(), kind, buttons)
+                                 : ShowMessageBox(text, QString(), kind, buttons);
         EXPECT_TRUE(acted) << "the box never showed";
         return result;
     }
@@ -298,6 +299,36 @@ TEST_F(MessageBoxWidgetTest, BoxIsModalToTheActiveWindow) {
         EXPECT_EQ(parent, &window);
         EXPECT_TRUE(modal);
     }
+}
+
+TEST_F(MessageBoxWidgetTest, AGivenOwnerHoldsTheBoxWhateverWindowIsActive) {
+    QWidget active;
+    QWidget owner;
+    auto* child = new QWidget(&owner);
+    active.show();
+    owner.show();
+    active.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    QWidget* parent = nullptr;
+    const int result = ShowAndAct(
+        mkConfirmation, mbtYesNo,
+        [&](QMessageBox& box) {
+            parent = box.parentWidget();
+            Click(box, QMessageBox::No);
+        },
+        QStringLiteral("Frage"), child);
+    EXPECT_EQ(parent, &owner); // a control stands for its window
+    EXPECT_EQ(result, mrNo);
+}
+
+TEST_F(MessageBoxWidgetTest, AnOwnerThatGoesAwayWhileItsBoxWaitsLeavesCancel) {
+    auto* owner = new QWidget;
+    owner->show();
+    const int result = ShowAndAct(
+        mkConfirmation, mbtYesNo, [&](QMessageBox&) { delete owner; }, QStringLiteral("Frage"),
+        owner);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
