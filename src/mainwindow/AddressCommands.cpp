@@ -73,6 +73,8 @@ void TAddressCommands::EditEntryClick() {
     dlg.FillCategories(FTree.Categories());
     dlg.SelectCategoryId(entry->CategoryId);
     dlg.LoadFrom(*entry);
+    if (CloseInfoWindow)
+        CloseInfoWindow();
     if (RunEditDialog(dlg) == QDialog::Accepted && dlg.SelectedCategory()) {
         dlg.StoreTo(*entry);
         entry->LastChanged = TClock::NowAsDateTime();
@@ -93,6 +95,8 @@ void TAddressCommands::DelEntryClick() {
                            QStringLiteral("\" wirklich löschen?"),
                        QString(), mkConfirmation, mbtYesNo) != mrYes)
         return;
+    if (CloseInfoWindow)
+        CloseInfoWindow();
     FList.Clear(); // the list must not keep a freed record
     FBook.Project.AddressList->Remove(entry);
     FBook.MarkChanged();

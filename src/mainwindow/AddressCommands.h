@@ -32,6 +32,8 @@ public:
     // Modal runs of the dialogs, replaced in tests; they return the dialog's result.
     std::function<int(TEntryEditDlg& dlg)> RunEditDialog;
     std::function<int(TFindDlg& dlg)> RunFindDialog;
+    // Closes the address information window before an address is changed or deleted.
+    std::function<void()> CloseInfoWindow;
 
 private:
     // Shows the address in the list after it was created or changed.

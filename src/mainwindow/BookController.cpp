@@ -1,6 +1,8 @@
 #include "mainwindow/BookController.h"
 
 #include "mainwindow/AddressCommands.h"
+#include "mainwindow/ContactCommands.h"
+#include "mainwindow/InfoWindowController.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TreeController.h"
@@ -15,7 +17,11 @@ TBookController::TBookController(TMain& main, TProjectOptions& project, TSession
     : QObject(parent), FBook{main, project, session, FRevision},
       FList(std::make_unique<TListController>(FBook)),
       FTree(std::make_unique<TTreeController>(FBook, *FList)),
-      FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)) {
+      FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)),
+      FInfo(std::make_unique<TInfoWindowController>()),
+      FContacts(std::make_unique<TContactCommands>(FBook, *FList, *FInfo)) {
+    // A card shows a copy of the record: it goes before the record is changed or deleted.
+    FCommands->CloseInfoWindow = [this] { FInfo->CloseInfoWindow(); };
     // Widths the user dragged go into the file with every save.
     connect(&session, &TSession::aboutToSave, FList.get(), &TListController::CaptureWidths);
 }
@@ -46,6 +52,8 @@ void TBookController::Opened() {
 }
 
 void TBookController::Closed() {
+    // Nothing of a closed book stays on screen above the next login.
+    FInfo->CloseInfoWindow();
     FList->Clear();
     FTree->Clear();
     EnableBookCommands(false);

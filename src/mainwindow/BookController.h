@@ -9,6 +9,8 @@
 namespace vindera {
 
 class TAddressCommands;
+class TContactCommands;
+class TInfoWindowController;
 class TListController;
 class TTreeController;
 
@@ -30,6 +32,8 @@ public:
     TListController& List() { return *FList; }
     TTreeController& Tree() { return *FTree; }
     TAddressCommands& Commands() { return *FCommands; }
+    // The address information window; closed with the book.
+    TInfoWindowController& Info() { return *FInfo; }
     const TBookContext& Context() const { return FBook; }
 
 private:
@@ -40,6 +44,8 @@ private:
     std::unique_ptr<TListController> FList;
     std::unique_ptr<TTreeController> FTree;
     std::unique_ptr<TAddressCommands> FCommands;
+    std::unique_ptr<TInfoWindowController> FInfo;
+    std::unique_ptr<TContactCommands> FContacts;
 };
 
 } // namespace vindera

@@ -219,7 +219,7 @@ void TListController::LVChange() {
     const bool selected = FBook.IsOpen() && SelectedEntry() != nullptr;
     for (QAction* action : {main.EditEntry, main.DelEntry, main.EntryDup})
         action->setEnabled(selected);
-    main.Eintragausfhren1->setEnabled(selected && ContactCommandsAvailable);
+    main.Eintragausfhren1->setEnabled(selected);
 }
 
 namespace {
@@ -244,10 +244,10 @@ void TListController::LVSelectItem() {
     if (FIsReadingNow)
         return; // once at the end of the fill instead
     const TAddressEntry* entry = main.isVisible() ? SelectedEntry() : nullptr;
-    const TContactStates states = ContactStates(ContactCommandsAvailable ? entry : nullptr);
+    const TContactStates states = ContactStates(entry);
     main.EMailschreiben1->setEnabled(states.Mail);
     main.Webseiteaufrufen1->setEnabled(states.Web);
-    main.mnuSendSMS->setEnabled(states.Sms);
+    main.mnuSendSMS->setEnabled(states.Sms && SmsCommandAvailable);
     LVChange();
 }
 
@@ -261,10 +261,10 @@ void TListController::LVPopupMenuPopup() {
     main.pmDelEntry->setEnabled(main.DelEntry->isEnabled() && selected);
     main.pmEintragausfhren->setEnabled(main.Eintragausfhren1->isEnabled() && selected);
     main.pmEntryDup->setEnabled(main.EntryDup->isEnabled() && selected);
-    const TContactStates states = ContactStates(ContactCommandsAvailable ? entry : nullptr);
+    const TContactStates states = ContactStates(entry);
     main.pmEMailschreiben->setEnabled(states.Mail);
     main.pmWebseiteaufrufen->setEnabled(states.Web);
-    main.pmSendSMS->setEnabled(states.Sms);
+    main.pmSendSMS->setEnabled(states.Sms && SmsCommandAvailable);
     main.pmDelAllEntriesInCat->setEnabled(main.DelAllEntriesInCat->isEnabled());
     main.pmSpaltenanzeigen->setEnabled(FBook.IsOpen());
 

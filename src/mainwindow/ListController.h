@@ -57,8 +57,8 @@ public:
 
     // The column chooser; true when the user confirmed. Tests replace it.
     std::function<bool(TFileOptions& options)> ChooseColumns;
-    // The actions that are not built yet stay off whatever the selection says.
-    bool ContactCommandsAvailable = false;
+    // "SMS schreiben..." stays off whatever the selection says until SMS can be sent.
+    bool SmsCommandAvailable = false;
 
 private:
     void SetViewStyle(TLViewStyle style);

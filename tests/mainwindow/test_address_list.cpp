@@ -248,7 +248,7 @@ TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
         AddAddress(0, QString::fromUtf8(c.name)).*c.field = QStringLiteral("x");
     main.show();
     Open();
-    List().ContactCommandsAvailable = true;
+    List().SmsCommandAvailable = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TAddressEntry* entry = nullptr;

@@ -1,0 +1,47 @@
+#include "mainwindow/InfoWindowController.h"
+
+#include "mainwindow/AddressEntryPanel.h"
+
+namespace vindera {
+
+TInfoWindowController::TInfoWindowController(QObject* parent) : QObject(parent) {}
+
+TInfoWindowController::~TInfoWindowController() {
+    QPointer<TInsertPasswordWnd> window = FWindow;
+    CloseInfoWindow();
+    // No event loop may be left to run the window's own deletion.
+    delete window;
+}
+
+void TInfoWindowController::ShowAddressInfo(const TAddressEntry& entry) {
+    if (!FWindow) {
+        FWindow = new TInsertPasswordWnd;
+        FWindow->SetSmsOpener(FSmsOpener);
+        connect(FWindow, &TInsertPasswordWnd::closing, this,
+                &TInfoWindowController::InfoWindowClose);
+    }
+    FWindow->setAddressEntry(entry);
+    FWindow->show();
+    FWindow->raise();
+    FWindow->activateWindow();
+}
+
+void TInfoWindowController::CloseInfoWindow() {
+    if (FWindow)
+        FWindow->close();
+}
+
+void TInfoWindowController::InfoWindowClose() {
+    if (sender() != FWindow)
+        return;
+    FWindow = nullptr;
+    emit infoWindowClosed();
+}
+
+void TInfoWindowController::SetSmsOpener(TSmsOpener opener) {
+    FSmsOpener = std::move(opener);
+    if (FWindow)
+        FWindow->SetSmsOpener(FSmsOpener);
+}
+
+} // namespace vindera

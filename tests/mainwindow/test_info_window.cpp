@@ -1,0 +1,377 @@
+#include "mainwindow/AEntry.h"
+#include "mainwindow/AddressEntryPanel.h"
+#include "mainwindow/ImageList.h"
+#include "mainwindow/InfoWindow.h"
+#include "mainwindow/InfoWindowController.h"
+#include "shell/UrlOpener.h"
+#include "support/BookFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/UrlCatcher.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+using namespace vindera;
+
+namespace {
+
+class InfoWindowTest : public BookFixture {
+protected:
+    InfoWindowTest() {
+        erika = &AddAddress(0, QStringLiteral("Mustermann"), QStringLiteral("Erika"));
+        erika->Street = QStringLiteral("Heidestraße 17");
+        erika->Location = QStringLiteral("51147 Köln");
+        erika->PEmail = QStringLiteral("erika@privat.de");
+        erika->BEmail = QStringLiteral("erika@firma.de");
+        erika->WebSite = QStringLiteral("www.mustermann.de");
+        erika->MobilPrivate = QStringLiteral(" 0172 1 ");
+        hans = &AddAddress(0, QStringLiteral("Meier"), QStringLiteral("Hans"));
+        hans->TelPrivate = QStringLiteral("0221 2");
+    }
+    ~InfoWindowTest() override {
+        Info().CloseInfoWindow();
+        Flush();
+    }
+
+    TInfoWindowController& Info() { return book.Info(); }
+    TInsertPasswordWnd* Window() { return Info().Window(); }
+    TAddressEntryPanel* Card() { return Window() ? Window()->Card() : nullptr; }
+    // Runs the deletions that closing leaves for the event loop.
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+    TAddressEntry* erika = nullptr;
+    TAddressEntry* hans = nullptr;
+};
+
+TEST_F(InfoWindowTest, IsASmallToolWindowOnTopWithItsButtons) {
+    Info().ShowAddressInfo(*erika);
+    TInsertPasswordWnd* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Adressinformation"));
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(window->size(), QSize(302, 186));
+    EXPECT_EQ(window->minimumSize(), QSize(280, 165));
+    EXPECT_EQ(window->ScrollBox->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(window->isVisible());
+
+    const struct {
+        QAction* action;
+        int image;
+        const char* hint;
+    } buttons[] = {
+        {window->MailBtn, ImageIndex::Mail, "Sendet eine E-Mail"},
+        {window->WWWBtn, ImageIndex::Web,
+         "Öffnet den WWW-Browser und verbindet mit der WWW - Seite"},
+        {window->CopyBtn, ImageIndex::Copy, "Kopiert alle Daten in die Zwischenablage"},
+        {window->CopyEtikettBtn, ImageIndex::Label,
+         "Kopiert nur Name und Adresse für Etiketten in Zwischenablage"},
+        {window->SMSSendBtn, ImageIndex::Sms, "SMS versenden"},
+        {window->CloseBtn, ImageIndex::Close, "Schließen"},
+    };
+    const QList<QAction*> order = window->ToolBar1->actions();
+    ASSERT_EQ(order.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(buttons[i].hint);
+        EXPECT_EQ(order[i], buttons[i].action);
+        EXPECT_EQ(buttons[i].action->toolTip(), QString::fromUtf8(buttons[i].hint));
+        EXPECT_EQ(buttons[i].action->icon().pixmap(16).toImage(),
+                  TVImageList().Pixmap(buttons[i].image).toImage());
+    }
+    EXPECT_EQ(window->ToolBar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    // Bottom right.
+    const QRect bar = window->ToolBar1->geometry();
+    EXPECT_EQ(bar.bottom(), window->height() - 1);
+    EXPECT_EQ(bar.right(), window->width() - 1);
+}
+
+TEST_F(InfoWindowTest, ShowsACopyOfTheAddressOnACardThatHasTheFocus) {
+    Info().ShowAddressInfo(*erika);
+    TAddressEntryPanel* card = Card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Fields(), TCardFields::FromRecord(*erika));
+    EXPECT_EQ(card->pos(), QPoint(2, 2));
+    EXPECT_TRUE(card->AutoCalcHeight());
+    EXPECT_FALSE(card->AutoCalcWidth());
+    EXPECT_EQ(card->width(), std::max(card->Layout().Size.width(), 100));
+    EXPECT_EQ(card->height(), card->Layout().Size.height());
+    EXPECT_EQ(Window()->focusWidget(), card);
+
+    // Later changes of the record do not reach the open card.
+    erika->LastName = QStringLiteral("Geändert");
+    EXPECT_EQ(card->EntryLastName(), QStringLiteral("Mustermann"));
+    EXPECT_EQ(Window()->AddressEntry().LastName, QStringLiteral("Mustermann"));
+
+    // A small card is still 100 wide.
+    TAddressEntry tiny;
+    tiny.LastName = QStringLiteral("X");
+    Info().ShowAddressInfo(tiny);
+    EXPECT_EQ(Card()->width(), 100);
+}
+
+TEST_F(InfoWindowTest, ButtonsFollowTheCardsFields) {
+    const struct {
+        const char* name;
+        QString TAddressEntry::*field;
+        bool mail, web, sms;
+    } cases[] = {
+        {"private mail", &TAddressEntry::PEmail, true, false, false},
+        {"business mail", &TAddressEntry::BEmail, true, false, false},
+        {"web", &TAddressEntry::WebSite, false, true, false},
+        {"private mobile", &TAddressEntry::MobilPrivate, false, false, true},
+        {"business mobile", &TAddressEntry::MobilBusiness, false, false, true},
+        {"phone only", &TAddressEntry::TelPrivate, false, false, false},
+    };
+    for (bool smsOpener : {false, true}) {
+        Info().SetSmsOpener(smsOpener ? TSmsOpener([](QWidget*, const QString&, const QString&) {})
+                                      : TSmsOpener());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", SMS opener " << smsOpener);
+            TAddressEntry entry;
+            entry.LastName = QString::fromUtf8(c.name);
+            entry.*c.field = QStringLiteral("x");
+            Info().ShowAddressInfo(entry);
+            EXPECT_EQ(Window()->MailBtn->isEnabled(), c.mail);
+            EXPECT_EQ(Window()->WWWBtn->isEnabled(), c.web);
+            EXPECT_EQ(Window()->SMSSendBtn->isEnabled(), c.sms && smsOpener);
+            EXPECT_TRUE(Window()->CopyBtn->isEnabled());
+            EXPECT_TRUE(Window()->CopyEtikettBtn->isEnabled());
+            EXPECT_TRUE(Window()->CloseBtn->isEnabled());
+        }
+    }
+}
+
+TEST_F(InfoWindowTest, ASecondAddressGetsANewFocusedCardInTheSameWindowAndPlace) {
+    Info().ShowAddressInfo(*erika);
+    TInsertPasswordWnd* window = Window();
+    window->move(140, 90);
+    const QPoint place = window->pos();
+    QPointer<TAddressEntryPanel> first = Card();
+    QSignalSpy closed(&Info(), &TInfoWindowController::infoWindowClosed);
+
+    Info().ShowAddressInfo(*hans);
+    EXPECT_EQ(Window(), window);
+    EXPECT_EQ(window->pos(), place);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(Card(), nullptr);
+    EXPECT_EQ(Card()->EntryLastName(), QStringLiteral("Meier"));
+    EXPECT_EQ(window->focusWidget(), Card());
+    EXPECT_EQ(closed.count(), 0);
+    // The buttons follow the new card: Hans has neither mail nor web site.
+    EXPECT_FALSE(window->MailBtn->isEnabled());
+    EXPECT_FALSE(window->WWWBtn->isEnabled());
+    TScriptedMessages none;
+    window->CopyBtn->trigger();
+    EXPECT_EQ(Clipboard(),
+              QStringLiteral("Vorname: \tHans\r\nName: \tMeier\r\nTel. privat: \t0221 2\r\n"));
+}
+
+TEST_F(InfoWindowTest, ButtonsActOnTheFocusedCardOnly) {
+    TAddressEntry two;
+    two.FirstName = QStringLiteral("Erika");
+    two.MobilPrivate = QStringLiteral("0172 99");
+    two.Street = QStringLiteral("Heidestraße 17");
+    Info().ShowAddressInfo(two);
+    TInsertPasswordWnd* window = Window();
+
+    window->CopyBtn->trigger();
+    EXPECT_EQ(Clipboard(), QStringLiteral("Vorname: \tErika\r\nStraße: \tHeidestraße 17\r\n"
+                                          "Tel. Privat Mobil: \t0172 99\r\n"));
+    window->CopyEtikettBtn->trigger();
+    EXPECT_EQ(Clipboard(), QStringLiteral("Erika\r\nHeidestraße 17\r\n\r\n"));
+
+    // Without the focus on the card the buttons do nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    Card()->clearFocus();
+    ASSERT_EQ(window->focusWidget(), nullptr);
+    TUrlCatcher catcher;
+    bool smsOpened = false;
+    Info().SetSmsOpener([&](QWidget*, const QString&, const QString&) { smsOpened = true; });
+    for (QAction* button : {window->CopyBtn, window->CopyEtikettBtn, window->MailBtn,
+                            window->WWWBtn, window->SMSSendBtn})
+        button->trigger();
+    EXPECT_EQ(Clipboard(), QStringLiteral("vorher"));
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+    EXPECT_FALSE(smsOpened);
+}
+
+TEST_F(InfoWindowTest, MailWebAndSmsButtonsUseTheCardsFieldsAndOwnTheirMessages) {
+    QWidget* smsOwner = nullptr;
+    QStringList numbers;
+    Info().SetSmsOpener(
+        [&](QWidget* owner, const QString& mobilPrivate, const QString& mobilBusiness) {
+            smsOwner = owner;
+            numbers = {mobilPrivate, mobilBusiness};
+        });
+    Info().ShowAddressInfo(*erika);
+    TInsertPasswordWnd* window = Window();
+    TUrlCatcher catcher;
+    TScriptedMessages messages;
+    messages.AnswerNo();
+
+    window->MailBtn->trigger();
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().Owner, window);
+    window->WWWBtn->trigger();
+    ASSERT_EQ(catcher.Opened.size(), 2);
+    EXPECT_EQ(catcher.Opened[0], MailtoUrl(QStringLiteral("erika@firma.de")));
+    EXPECT_EQ(catcher.Opened[1], QUrl(QStringLiteral("http://www.mustermann.de")));
+
+    window->SMSSendBtn->trigger();
+    EXPECT_EQ(smsOwner, window);
+    EXPECT_EQ(numbers, (QStringList{"0172 1", ""}));
+}
+
+TEST_F(InfoWindowTest, ClosingReportsOnceAndNeverEndsTheProgram) {
+    QSignalSpy lastWindow(&app, &QGuiApplication::lastWindowClosed);
+    QSignalSpy closed(&Info(), &TInfoWindowController::infoWindowClosed);
+    main.hide(); // the main window in the tray: the card is the only window
+    Info().ShowAddressInfo(*erika);
+    EXPECT_TRUE(Info().InfoWindowExists());
+    EXPECT_TRUE(Info().InfoWindowVisible());
+    QPointer<TInsertPasswordWnd> window = Window();
+
+    window->CloseBtn->trigger();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(Info().InfoWindowExists());
+    EXPECT_FALSE(Info().InfoWindowVisible());
+    Info().CloseInfoWindow();
+    Flush();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(lastWindow.count(), 0);
+
+    // The next opening makes a new window.
+    Info().ShowAddressInfo(*hans);
+    ASSERT_NE(Window(), nullptr);
+    Window()->hide();
+    EXPECT_TRUE(Info().InfoWindowExists());
+    EXPECT_FALSE(Info().InfoWindowVisible());
+}
+
+TEST_F(InfoWindowTest, MainWindowCommandsWorkOnTheSelectedAddress) {
+    main.show();
+    Open();
+    List().SelectEntry(erika);
+    ASSERT_TRUE(main.Eintragausfhren1->isEnabled());
+    main.Eintragausfhren1->trigger();
+    ASSERT_NE(Card(), nullptr);
+    EXPECT_EQ(Card()->EntryLastName(), QStringLiteral("Mustermann"));
+
+    TUrlCatcher catcher;
+    TScriptedMessages messages;
+    messages.AnswerYes();
+    main.EMailschreiben1->trigger();
+    EXPECT_EQ(messages.Last().Owner, &main);
+    main.Webseiteaufrufen1->trigger();
+    ASSERT_EQ(catcher.Opened.size(), 2);
+    EXPECT_EQ(catcher.Opened[0], MailtoUrl(QStringLiteral("erika@privat.de")));
+    EXPECT_EQ(catcher.Opened[1], QUrl(QStringLiteral("http://www.mustermann.de")));
+
+    // Nothing selected: the commands do nothing.
+    main.LV->SelectRow(-1);
+    catcher.Opened.clear();
+    Info().CloseInfoWindow();
+    book.Info(); // still there
+    for (QAction* command : {main.Eintragausfhren1, main.EMailschreiben1, main.Webseiteaufrufen1})
+        command->trigger();
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+    EXPECT_FALSE(Info().InfoWindowExists());
+}
+
+TEST_F(InfoWindowTest, MenuEnablingSplitsInformationMailAndWebFromSms) {
+    main.show();
+    Open();
+    ASSERT_FALSE(List().SmsCommandAvailable);
+    List().SelectEntry(erika);
+    EXPECT_TRUE(main.Eintragausfhren1->isEnabled());
+    EXPECT_TRUE(main.EMailschreiben1->isEnabled());
+    EXPECT_TRUE(main.Webseiteaufrufen1->isEnabled());
+    EXPECT_FALSE(main.mnuSendSMS->isEnabled()); // a mobile number, but no SMS yet
+    List().LVPopupMenuPopup();
+    EXPECT_TRUE(main.pmEintragausfhren->isEnabled());
+    EXPECT_TRUE(main.pmEMailschreiben->isEnabled());
+    EXPECT_TRUE(main.pmWebseiteaufrufen->isEnabled());
+    EXPECT_FALSE(main.pmSendSMS->isEnabled());
+}
+
+TEST_F(InfoWindowTest, ChangingDeletingAndClosingTheBookCloseTheCard) {
+    main.show();
+    Open();
+    QSignalSpy closed(&Info(), &TInfoWindowController::infoWindowClosed);
+
+    // Change: closed as the dialog opens.
+    Info().ShowAddressInfo(*erika);
+    List().SelectEntry(erika);
+    bool openDuringDialog = true;
+    Commands().RunEditDialog = [&](TEntryEditDlg&) {
+        openDuringDialog = Info().InfoWindowExists();
+        return int(QDialog::Rejected);
+    };
+    main.EditEntry->trigger();
+    EXPECT_FALSE(openDuringDialog);
+    EXPECT_EQ(closed.count(), 1);
+
+    // Delete: only after Yes.
+    Info().ShowAddressInfo(*erika);
+    List().SelectEntry(erika);
+    {
+        TScriptedMessages messages;
+        messages.AnswerNo();
+        main.DelEntry->trigger();
+    }
+    EXPECT_TRUE(Info().InfoWindowExists());
+    {
+        TScriptedMessages messages;
+        messages.AnswerYes();
+        main.DelEntry->trigger();
+    }
+    EXPECT_FALSE(Info().InfoWindowExists());
+    EXPECT_EQ(closed.count(), 2);
+
+    // Deleting a whole category leaves the card alone.
+    Info().ShowAddressInfo(*hans);
+    {
+        TScriptedMessages messages;
+        messages.AnswerYes();
+        main.DelAllEntriesInCat->trigger();
+    }
+    EXPECT_TRUE(Info().InfoWindowExists());
+
+    // Closing the book ("Abmelden/Neu...") closes it.
+    book.Closed();
+    EXPECT_FALSE(Info().InfoWindowExists());
+    EXPECT_EQ(closed.count(), 3);
+}
+
+TEST(InfoWindowController, ProgramEndClosesAndDeletesTheWindow) {
+    BookTestApp();
+    QPointer<TInsertPasswordWnd> window;
+    int closed = 0;
+    {
+        TInfoWindowController info;
+        QObject::connect(&info, &TInfoWindowController::infoWindowClosed, [&] { ++closed; });
+        TAddressEntry entry;
+        entry.LastName = QStringLiteral("Ende");
+        info.ShowAddressInfo(entry);
+        window = info.Window();
+        ASSERT_FALSE(window.isNull());
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
+
+#include "support/moc_UrlCatcher.cpp"
