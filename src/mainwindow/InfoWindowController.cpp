@@ -1,8 +1,15 @@
 #include "mainwindow/InfoWindowController.h"
 
 #include "mainwindow/AddressEntryPanel.h"
+#include "shell/ReposApp.h"
 
 namespace vindera {
+
+namespace {
+
+const QString PositionSection = QStringLiteral("QuickAccessWindowPosition");
+
+} // namespace
 
 TInfoWindowController::TInfoWindowController(QObject* parent) : QObject(parent) {}
 
@@ -19,6 +26,9 @@ void TInfoWindowController::ShowAddressInfo(const TAddressEntry& entry) {
         FWindow->SetSmsOpener(FSmsOpener);
         connect(FWindow, &TInsertPasswordWnd::closing, this,
                 &TInfoWindowController::InfoWindowClose);
+        // Where it was last closed; a reused window stays where it is.
+        if (FSettings)
+            TRePosApp(*FSettings, PositionSection).LoadAppPosition(*FWindow);
     }
     FWindow->setAddressEntry(entry);
     FWindow->show();
@@ -34,6 +44,8 @@ void TInfoWindowController::CloseInfoWindow() {
 void TInfoWindowController::InfoWindowClose() {
     if (sender() != FWindow)
         return;
+    if (FSettings)
+        TRePosApp(*FSettings, PositionSection).SaveAppPosition(*FWindow);
     FWindow = nullptr;
     emit infoWindowClosed();
 }

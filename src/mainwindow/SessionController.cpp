@@ -1,6 +1,7 @@
 #include "mainwindow/SessionController.h"
 
 #include "mainwindow/BookController.h"
+#include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
@@ -21,6 +22,7 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
       FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
+    FBook->Info().SetPositionStore(&FSettings);
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
                                       "Verfügung."),

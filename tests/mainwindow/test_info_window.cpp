@@ -3,6 +3,8 @@
 #include "mainwindow/ImageList.h"
 #include "mainwindow/InfoWindow.h"
 #include "mainwindow/InfoWindowController.h"
+#include "shell/RegIni.h"
+#include "shell/ReposApp.h"
 #include "shell/UrlOpener.h"
 #include "support/BookFixture.h"
 #include "support/ScriptedMessages.h"
@@ -12,6 +14,7 @@
 #include <QClipboard>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -258,6 +261,32 @@ TEST_F(InfoWindowTest, ClosingReportsOnceAndNeverEndsTheProgram) {
     Window()->hide();
     EXPECT_TRUE(Info().InfoWindowExists());
     EXPECT_FALSE(Info().InfoWindowVisible());
+}
+
+TEST_F(InfoWindowTest, PlaceIsRestoredAtCreationAndStoredOnClose) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TTheRegIniFile settings(dir.filePath(QStringLiteral("Vindera.conf")));
+    TRePosApp place(settings, QStringLiteral("QuickAccessWindowPosition"));
+    place.WriteStored({120, 80, 330, 210, 0, 0}, false);
+    Info().SetPositionStore(&settings);
+
+    Info().ShowAddressInfo(*erika);
+    EXPECT_EQ(Window()->geometry(), QRect(120, 80, 330, 210));
+    Window()->setGeometry(200, 150, 310, 200);
+    Info().ShowAddressInfo(*hans); // reused: stays where it is
+    EXPECT_EQ(Window()->geometry(), QRect(200, 150, 310, 200));
+
+    Window()->CloseBtn->trigger();
+    const TStoredPosition stored = place.ReadStored();
+    EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height),
+              QRect(200, 150, 310, 200));
+    EXPECT_EQ(stored.ShowCmd, 0);
+
+    Info().ShowAddressInfo(*erika);
+    EXPECT_EQ(Window()->geometry(), QRect(200, 150, 310, 200));
+    Info().CloseInfoWindow();
+    Info().SetPositionStore(nullptr);
 }
 
 TEST_F(InfoWindowTest, MainWindowCommandsWorkOnTheSelectedAddress) {
