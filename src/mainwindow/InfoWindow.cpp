@@ -27,7 +27,11 @@ TInsertPasswordWnd::TInsertPasswordWnd()
                            Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("InsertPasswordWnd"));
     setWindowTitle(QStringLiteral("Adressinformation"));
+    // On X11 the hints make it a utility window kept above the others; Wayland compositors
+    // ignore the stay-on-top request.
     setAttribute(Qt::WA_DeleteOnClose);
+    // The card sits beside another program's window: its hints help there too.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Closing the card never ends the program, even with the main window in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
 
