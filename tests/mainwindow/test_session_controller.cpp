@@ -1,10 +1,13 @@
 #include "mainwindow/AddressListView.h"
+#include "mainwindow/BookController.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "session/Login.h"
 #include "session/LoginDlg.h"
 #include "session/Session.h"
+#include "shell/ReposApp.h"
 #include "storage/AddressFile.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestApp.h"
@@ -33,6 +36,7 @@ protected:
         controller.Options().AutoSave = false;
         controller.Login().RunDialog = [this](TLoginDlg& dlg) {
             ++loginDialogs;
+            cardAtLogin = controller.Book().Info().InfoWindowExists();
             if (nextLogin.isEmpty()) {
                 dlg.ExitProgram = true;
                 return int(QDialog::Rejected);
@@ -63,6 +67,7 @@ protected:
     TSessionController controller{main, config.filePath("Vindera.conf")};
     QStringList nextLogin;
     int loginDialogs = 0;
+    bool cardAtLogin = false;
 };
 
 TEST_F(SessionControllerTest, LoginEnablesTheSessionCommandsAndShowsTheFile) {
@@ -79,6 +84,27 @@ TEST_F(SessionControllerTest, LoginEnablesTheSessionCommandsAndShowsTheFile) {
     main.Speichern1->trigger();
     EXPECT_FALSE(controller.Session().Changed());
     EXPECT_FALSE(main.Speichern1->isEnabled());
+}
+
+TEST_F(SessionControllerTest, LogoutClosesTheAddressCardBeforeTheNextLoginAndKeepsItsPlace) {
+    TInfoWindowController& info = controller.Book().Info();
+    TAddressEntry entry;
+    entry.LastName = QStringLiteral("Muster");
+    info.ShowAddressInfo(entry);
+    ASSERT_TRUE(info.InfoWindowExists());
+    info.Window()->setGeometry(150, 110, 320, 200);
+
+    nextLogin = {QStringLiteral("erika")};
+    main.Logout->trigger();
+    EXPECT_EQ(loginDialogs, 1);
+    EXPECT_FALSE(cardAtLogin);
+    EXPECT_FALSE(info.InfoWindowExists());
+
+    TTheRegIniFile settings(config.filePath("Vindera.conf"));
+    const TStoredPosition stored =
+        TRePosApp(settings, QStringLiteral("QuickAccessWindowPosition")).ReadStored();
+    EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height),
+              QRect(150, 110, 320, 200));
 }
 
 TEST_F(SessionControllerTest, LogoutAsksAboutChangesFirst) {
