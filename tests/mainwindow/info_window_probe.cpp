@@ -4,9 +4,12 @@
 //   show First|Last|Street|Location|PEmail|BEmail|WebSite|MobilPrivate
 //   copy | label | mail | web    press the card's button
 //   main | hidemain              show and activate, or hide, a stand-in main window
+//   move X Y                     move the card's window
 //   close | quit
+// The card keeps its place in the settings file under $XDG_CONFIG_HOME.
 #include "mainwindow/InfoWindow.h"
 #include "mainwindow/InfoWindowController.h"
+#include "shell/RegIni.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +43,9 @@ TAddressEntry EntryFrom(const QString& text) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    TTheRegIniFile settings;
     TInfoWindowController info;
+    info.SetPositionStore(&settings);
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Vindera 2.10"));
     main.resize(640, 480);
@@ -66,6 +71,9 @@ int main(int argc, char** argv) {
             main.activateWindow();
         } else if (command == u"hidemain")
             main.hide();
+        else if (command == u"move" && window)
+            window->move(argument.section(QLatin1Char(' '), 0, 0).toInt(),
+                         argument.section(QLatin1Char(' '), 1, 1).toInt());
         else if (command == u"close")
             info.CloseInfoWindow();
         else if (command == u"quit")

@@ -167,6 +167,24 @@ fi
 send 3 close
 check "Yes writes to the private address" opened_is 'call 1\nmailto:p@x.de\n'
 
+# --- the card comes back where it was closed, without creeping by its frame ---
+place() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'; }
+send 3 'show Erika|Mustermann||||||'
+send 3 'move 300 200'
+sleep 0.5
+card=$(window '^Adressinformation$')
+before=$(place "$card")
+send 3 close
+sleep 0.5
+send 3 'show Hans|Meier||||||'
+card=$(window '^Adressinformation$')
+sleep 0.5
+after=$(place "$card")
+check "the card reopens where it was closed ($before, then $after)" \
+    [ -n "$before" -a "$before" = "$after" ]
+send 3 close
+
 # --- no opener at all: a process of its own, since Qt keeps a launcher it once found ---
 start_probe "$work/nothing" 4
 send 4 'show |Weiß||||b@x.de||'
