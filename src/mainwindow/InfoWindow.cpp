@@ -21,14 +21,14 @@ constexpr int CardMinimumWidth = 100;
 
 } // namespace
 
+// On X11 the flags make it a utility window that the window manager keeps above the others;
+// Wayland compositors ignore the request to stay on top.
 TInsertPasswordWnd::TInsertPasswordWnd()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("InsertPasswordWnd"));
     setWindowTitle(QStringLiteral("Adressinformation"));
-    // On X11 the hints make it a utility window kept above the others; Wayland compositors
-    // ignore the stay-on-top request.
     setAttribute(Qt::WA_DeleteOnClose);
     // The card sits beside another program's window: its hints help there too.
     setAttribute(Qt::WA_AlwaysShowToolTips);

@@ -1,6 +1,5 @@
 #include "mainwindow/InfoWindowController.h"
 
-#include "mainwindow/AddressEntryPanel.h"
 #include "shell/ReposApp.h"
 
 namespace vindera {
