@@ -247,7 +247,7 @@ void TListController::LVSelectItem() {
     const TContactStates states = ContactStates(ContactCommandsAvailable ? entry : nullptr);
     main.EMailschreiben1->setEnabled(states.Mail);
     main.Webseiteaufrufen1->setEnabled(states.Web);
-    main.mnuSendSMS->setEnabled(states.Sms);
+    main.mnuSendSMS->setEnabled(ContactStates(SMSCommandAvailable ? entry : nullptr).Sms);
     LVChange();
 }
 
@@ -264,7 +264,7 @@ void TListController::LVPopupMenuPopup() {
     const TContactStates states = ContactStates(ContactCommandsAvailable ? entry : nullptr);
     main.pmEMailschreiben->setEnabled(states.Mail);
     main.pmWebseiteaufrufen->setEnabled(states.Web);
-    main.pmSendSMS->setEnabled(states.Sms);
+    main.pmSendSMS->setEnabled(ContactStates(SMSCommandAvailable ? entry : nullptr).Sms);
     main.pmDelAllEntriesInCat->setEnabled(main.DelAllEntriesInCat->isEnabled());
     main.pmSpaltenanzeigen->setEnabled(FBook.IsOpen());
 

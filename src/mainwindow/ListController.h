@@ -59,6 +59,8 @@ public:
     std::function<bool(TFileOptions& options)> ChooseColumns;
     // The actions that are not built yet stay off whatever the selection says.
     bool ContactCommandsAvailable = false;
+    // "SMS schreiben...", switched on by whoever offers it.
+    bool SMSCommandAvailable = false;
 
 private:
     void SetViewStyle(TLViewStyle style);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/BookController.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/TelephonyController.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
@@ -19,7 +20,9 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
-      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
+      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
+      FTelephony(
+          std::make_unique<TTelephonyController>(main, FProjectOptions, FOptions, FBook->List())) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
@@ -51,12 +54,14 @@ void TSessionController::LoggedIn() {
     // Showing the book is no change of it.
     FSession->SetChanged(false);
     FMain.setChanged(false);
+    FTelephony->UpdateMonitor();
 }
 
 void TSessionController::LogoutClick() {
     if (!FSession->FormCloseQuery())
         return;
     FMain.setSessionCommandsEnabled(false);
+    FTelephony->SwitchOffMonitor();
     FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());

@@ -249,6 +249,7 @@ TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
     main.show();
     Open();
     List().ContactCommandsAvailable = true;
+    List().SMSCommandAvailable = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TAddressEntry* entry = nullptr;
@@ -274,6 +275,24 @@ TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
     List().LVSelectItem();
     EXPECT_FALSE(main.EMailschreiben1->isEnabled() || main.Webseiteaufrufen1->isEnabled() ||
                  main.mnuSendSMS->isEnabled());
+
+    // "SMS schreiben..." has a switch of its own.
+    main.show();
+    List().ContactCommandsAvailable = false;
+    for (const Case& c : cases)
+        if (c.sms || c.mail) {
+            SCOPED_TRACE(c.name);
+            for (const TAddressEntry& e : *project.AddressList)
+                if (e.LastName == QString::fromUtf8(c.name))
+                    List().SelectEntry(&e);
+            EXPECT_FALSE(main.EMailschreiben1->isEnabled());
+            EXPECT_EQ(main.mnuSendSMS->isEnabled(), c.sms);
+            List().LVPopupMenuPopup();
+            EXPECT_EQ(main.pmSendSMS->isEnabled(), c.sms);
+        }
+    List().SMSCommandAvailable = false;
+    List().LVSelectItem();
+    EXPECT_FALSE(main.mnuSendSMS->isEnabled());
 }
 
 TEST_F(AddressListTest, ContextMenuFollowsTheSelectionAndOffersOtherCategories) {
