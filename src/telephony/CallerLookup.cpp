@@ -20,6 +20,9 @@ QString DigitsOnly(const QString& text) {
 }
 
 bool DigitsEqual(const QString& field, const QString& number) {
+    // The field has at least as many characters as digits.
+    if (field.size() < number.size())
+        return false;
     const char16_t* n = reinterpret_cast<const char16_t*>(number.constData());
     const char16_t* const nEnd = n + number.size();
     const char16_t* f = reinterpret_cast<const char16_t*>(field.constData());
@@ -35,10 +38,12 @@ bool DigitsEqual(const QString& field, const QString& number) {
 }
 
 const TAddressEntry* FindCaller(const TAddressList& addresses, const QString& caller) {
+    static constexpr QString TAddressEntry::*Fields[] = {
+        &TAddressEntry::FaxBusiness,  &TAddressEntry::FaxPrivate,  &TAddressEntry::MobilBusiness,
+        &TAddressEntry::MobilPrivate, &TAddressEntry::TelBusiness, &TAddressEntry::TelPrivate};
     for (const TAddressEntry& entry : addresses)
-        for (const QString* field : {&entry.FaxBusiness, &entry.FaxPrivate, &entry.MobilBusiness,
-                                     &entry.MobilPrivate, &entry.TelBusiness, &entry.TelPrivate})
-            if (DigitsEqual(*field, caller))
+        for (QString TAddressEntry::*field : Fields)
+            if (DigitsEqual(entry.*field, caller))
                 return &entry;
     return nullptr;
 }
