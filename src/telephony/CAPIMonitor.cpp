@@ -91,8 +91,11 @@ void TCAPIMonitor::SetActive(bool active) {
 }
 
 void TCAPIMonitor::Put(const QByteArray& message) const {
+    const auto put = CAPIDriver().PutMessage;
+    if (!put)
+        return;
     QByteArray copy = message;
-    CAPIDriver().PutMessage(FAppId, reinterpret_cast<unsigned char*>(copy.data()));
+    put(FAppId, reinterpret_cast<unsigned char*>(copy.data()));
 }
 
 void TCAPIMonitor::SwitchOn() {
@@ -171,7 +174,10 @@ void TCAPIMonitor::ProcessCAPIMessage() {
         return;
     // The driver's buffer holds the message at the length its header gives.
     const std::size_t length = static_cast<std::size_t>(data[0]) | (std::size_t{data[1]} << 8);
-    const TCapiMessageView message(data, length);
+    HandleMessage(TCapiMessageView(data, length));
+}
+
+void TCAPIMonitor::HandleMessage(const TCapiMessageView& message) {
     if (!message.HasHeader())
         return;
     const TCapiHeader header = message.Header();

@@ -97,6 +97,8 @@ public:
 
     // Fetches one message from the driver, decodes and answers it.
     void ProcessCAPIMessage();
+    // Decodes and answers one message as the driver delivered it.
+    void HandleMessage(const TCapiMessageView& message);
 
 signals:
     // An incoming call: the calling number (or UnknownText) and the number dialled.

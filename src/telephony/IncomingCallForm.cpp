@@ -113,6 +113,24 @@ TIncomingCallForm* ShowIncomingCall(QWidget* owner, const QString& name, const Q
     form->CloseAfter = 20;
     form->TimerEnabled = true;
     form->show();
+    // Centred like the others, but a little down and to the right of an earlier notice still
+    // open, so that it does not hide it.
+    const QList<TIncomingCallForm*> others = [form] {
+        QList<TIncomingCallForm*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* notice = qobject_cast<TIncomingCallForm*>(widget))
+                if (notice != form && notice->isVisible())
+                    open << notice;
+        return open;
+    }();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TIncomingCallForm* other : others)
+            if (other->pos() == form->pos()) {
+                form->move(form->pos() + QPoint(24, 24));
+                moved = true;
+            }
+    }
     return form;
 }
 

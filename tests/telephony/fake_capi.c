@@ -2,8 +2,9 @@
  * controls for the tests to script indications, failures and time-outs and to read back
  * every call. Built a second time without capi20_waitformessage.
  *
- * FAKE_CAPI_SCRIPT=<file> queues the messages of a file (one per line, bytes in hex,
- * '#' starts a comment) when the program registers, for trying the real program. */
+ * For trying the real program: FAKE_CAPI_SCRIPT=<file> queues the messages of a file (one
+ * per line, bytes in hex, '#' starts a comment) when the program registers, and
+ * FAKE_CAPI_NOT_INSTALLED=1 makes the driver report itself not installed. */
 
 #include <errno.h>
 #include <pthread.h>
@@ -130,6 +131,9 @@ unsigned capi20_isinstalled(void) {
     pthread_mutex_lock(&lock);
     log_call("isinstalled\n");
     unsigned result = installed_result;
+    const char* not_installed = getenv("FAKE_CAPI_NOT_INSTALLED");
+    if (not_installed && *not_installed == '1')
+        result = 0x1009;
     pthread_mutex_unlock(&lock);
     return result;
 }

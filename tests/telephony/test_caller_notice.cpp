@@ -216,6 +216,8 @@ TEST_F(NoticeTest, EachCallHasANoticeOfItsOwn) {
     EXPECT_NE(first.data(), second.data());
     EXPECT_TRUE(first->isVisible() && second->isVisible());
     EXPECT_TRUE(first->Timer->isActive() && second->Timer->isActive());
+    // The later one does not cover the earlier one exactly.
+    EXPECT_NE(first->pos(), second->pos());
     second->OKBtn->click();
     Settle();
     EXPECT_TRUE(first);
