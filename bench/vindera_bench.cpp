@@ -2,6 +2,7 @@
 // a large address book costs on top of the bare decryption and encryption, and what the
 // address search costs next to a plain substring scan.
 
+#include "CallerBench.h"
 #include "GeneratedBook.h"
 #include "ListBench.h"
 #include "mainwindow/Search.h"
@@ -429,10 +430,12 @@ void PrintSummary(const TCollectingReporter& results) {
         PrintAddressFileSummary(results);
     if (results.Find("Search/ContainsBaseline"))
         PrintSearchSummary(results);
-    vindera::bench::PrintListSummary([&](const std::string& name) {
+    const auto bestReal = [&](const std::string& name) {
         const TBest* best = results.Find(name);
         return best ? best->RealSeconds : 0.0;
-    });
+    };
+    vindera::bench::PrintListSummary(bestReal);
+    vindera::bench::PrintCallerSummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -488,6 +491,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
 
 void RegisterAll() {
     vindera::bench::RegisterListBenchmarks(kRepetitions);
+    vindera::bench::RegisterCallerBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -1,6 +1,7 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "shell/OnlyOne.h"
+#include "telephony/CapiDriver.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -22,6 +23,9 @@ int main(int argc, char* argv[]) {
     TSingleInstance instance;
     if (!RunSingleInstanceCheck(instance))
         return 0;
+
+    // Before the main window: its call monitor asks the driver at once.
+    LoadCAPIDriver();
 
     TMain main;
     TSessionController session(main);

@@ -247,7 +247,7 @@ void TListController::LVSelectItem() {
     const TContactStates states = ContactStates(entry);
     main.EMailschreiben1->setEnabled(states.Mail);
     main.Webseiteaufrufen1->setEnabled(states.Web);
-    main.mnuSendSMS->setEnabled(states.Sms && SmsCommandAvailable);
+    main.mnuSendSMS->setEnabled(states.Sms && SMSCommandAvailable);
     LVChange();
 }
 
@@ -264,7 +264,7 @@ void TListController::LVPopupMenuPopup() {
     const TContactStates states = ContactStates(entry);
     main.pmEMailschreiben->setEnabled(states.Mail);
     main.pmWebseiteaufrufen->setEnabled(states.Web);
-    main.pmSendSMS->setEnabled(states.Sms && SmsCommandAvailable);
+    main.pmSendSMS->setEnabled(states.Sms && SMSCommandAvailable);
     main.pmDelAllEntriesInCat->setEnabled(main.DelAllEntriesInCat->isEnabled());
     main.pmSpaltenanzeigen->setEnabled(FBook.IsOpen());
 

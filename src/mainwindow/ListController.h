@@ -58,7 +58,7 @@ public:
     // The column chooser; true when the user confirmed. Tests replace it.
     std::function<bool(TFileOptions& options)> ChooseColumns;
     // "SMS schreiben..." stays off whatever the selection says until SMS can be sent.
-    bool SmsCommandAvailable = false;
+    bool SMSCommandAvailable = false;
 
 private:
     void SetViewStyle(TLViewStyle style);

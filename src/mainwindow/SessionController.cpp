@@ -3,6 +3,7 @@
 #include "mainwindow/BookController.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/TelephonyController.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
@@ -20,9 +21,12 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
-      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
+      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
+      FTelephony(
+          std::make_unique<TTelephonyController>(main, FProjectOptions, FOptions, FBook->List())) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FBook->Info().SetPositionStore(&FSettings);
+    FBook->Info().SetSmsOpener(FTelephony->SMS().Hook());
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
                                       "Verfügung."),
@@ -53,12 +57,14 @@ void TSessionController::LoggedIn() {
     // Showing the book is no change of it.
     FSession->SetChanged(false);
     FMain.setChanged(false);
+    FTelephony->UpdateMonitor();
 }
 
 void TSessionController::LogoutClick() {
     if (!FSession->FormCloseQuery())
         return;
     FMain.setSessionCommandsEnabled(false);
+    FTelephony->SwitchOffMonitor();
     FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());

@@ -16,6 +16,7 @@ class TBookController;
 class TLogin;
 class TMain;
 class TSession;
+class TTelephonyController;
 class TWidgetSessionUi;
 
 // Ties the open book, the settings and the session commands to the main window.
@@ -37,6 +38,8 @@ public:
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
     TCipherSet& Ciphers() { return FCiphers; }
+    // The call monitor and the SMS commands.
+    TTelephonyController& Telephony() { return *FTelephony; }
 
     void LogoutClick();
 
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TLogin> FLogin;
     std::unique_ptr<TBookController> FBook;
+    std::unique_ptr<TTelephonyController> FTelephony;
 };
 
 } // namespace vindera

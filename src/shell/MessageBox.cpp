@@ -88,8 +88,10 @@ bool IsMainInstruction(TMessageKind kind) {
 // Escaped, so that a file name with "<" or "&" shows as typed; pre-wrap keeps
 // line breaks and spacing of the plain text.
 QString MainInstructionHtml(const QString& text) {
+    // Rich text breaks the line at CR and again at LF: one break per CR LF.
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return QStringLiteral("<p style=\"white-space:pre-wrap; font-size:large; font-weight:bold\">") +
-           text.toHtmlEscaped() + QStringLiteral("</p>");
+           lines.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // QMessageBox would turn "No" or "Abort" into the Escape answer; a box without

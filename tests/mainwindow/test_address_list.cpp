@@ -248,7 +248,7 @@ TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
         AddAddress(0, QString::fromUtf8(c.name)).*c.field = QStringLiteral("x");
     main.show();
     Open();
-    List().SmsCommandAvailable = true;
+    List().SMSCommandAvailable = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TAddressEntry* entry = nullptr;
@@ -274,6 +274,20 @@ TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
     List().LVSelectItem();
     EXPECT_FALSE(main.EMailschreiben1->isEnabled() || main.Webseiteaufrufen1->isEnabled() ||
                  main.mnuSendSMS->isEnabled());
+
+    // "SMS schreiben..." has a switch of its own; mail and web keep their rules.
+    main.show();
+    List().SMSCommandAvailable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TAddressEntry& e : *project.AddressList)
+            if (e.LastName == QString::fromUtf8(c.name))
+                List().SelectEntry(&e);
+        EXPECT_EQ(main.EMailschreiben1->isEnabled(), c.mail);
+        EXPECT_FALSE(main.mnuSendSMS->isEnabled());
+        List().LVPopupMenuPopup();
+        EXPECT_FALSE(main.pmSendSMS->isEnabled());
+    }
 }
 
 TEST_F(AddressListTest, ContextMenuFollowsTheSelectionAndOffersOtherCategories) {

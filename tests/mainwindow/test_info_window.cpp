@@ -322,7 +322,7 @@ TEST_F(InfoWindowTest, MainWindowCommandsWorkOnTheSelectedAddress) {
 TEST_F(InfoWindowTest, MenuEnablingSplitsInformationMailAndWebFromSms) {
     main.show();
     Open();
-    ASSERT_FALSE(List().SmsCommandAvailable);
+    ASSERT_FALSE(List().SMSCommandAvailable);
     List().SelectEntry(erika);
     EXPECT_TRUE(main.Eintragausfhren1->isEnabled());
     EXPECT_TRUE(main.EMailschreiben1->isEnabled());
