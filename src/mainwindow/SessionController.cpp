@@ -6,6 +6,7 @@
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
 #include "shell/MessageBox.h"
+#include "shell/SettingsCommand.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,13 +20,18 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
-      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
+      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
+      FSettingsCommand(std::make_unique<TSettingsCommand>(FOptions, FSettings, FCredentials)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
-    FLogin->Configure = [] {
-        ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
-                                      "Verfügung."),
-                       QString(), mkInformation, mbtOK);
+    // From the login the dialog opens above the login dialog.
+    FLogin->Configure = [this] {
+        QWidget* above = QApplication::activeModalWidget();
+        FSettingsCommand->Einstellungen1Click(above ? above : &FMain);
     };
+    connect(FMain.Einstellungen1, &QAction::triggered, this,
+            [this] { FSettingsCommand->Einstellungen1Click(&FMain); });
+    // The settings need no open book.
+    FMain.Einstellungen1->setEnabled(true);
 
     connect(FSession.get(), &TSession::changedChanged, &FMain, &TMain::setChanged);
     connect(FSession.get(), &TSession::fileNameChanged, &FMain, &TMain::setFileNameText);

@@ -16,6 +16,7 @@ class TBookController;
 class TLogin;
 class TMain;
 class TSession;
+class TSettingsCommand;
 class TWidgetSessionUi;
 
 // Ties the open book, the settings and the session commands to the main window.
@@ -37,6 +38,11 @@ public:
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
     TCipherSet& Ciphers() { return FCiphers; }
+    TTheRegIniFile& SettingsFile() { return FSettings; }
+    TCredentialStore& Credentials() { return FCredentials; }
+    // "Einstellungen..." and the login's "Konfiguration..."; its Hooks() and ApplyStyle are
+    // where the other parts of the program plug in.
+    TSettingsCommand& Settings() { return *FSettingsCommand; }
 
     void LogoutClick();
 
@@ -53,6 +59,7 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TLogin> FLogin;
     std::unique_ptr<TBookController> FBook;
+    std::unique_ptr<TSettingsCommand> FSettingsCommand;
 };
 
 } // namespace vindera
