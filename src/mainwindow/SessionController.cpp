@@ -32,6 +32,9 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
             [this] { FSettingsCommand->Einstellungen1Click(&FMain); });
     // The settings need no open book.
     FMain.Einstellungen1->setEnabled(true);
+    FSettingsCommand->ApplyStyle = [this] {
+        FMain.SetStyle(FOptions.ProgramStyle, FOptions.MenuFont);
+    };
 
     connect(FSession.get(), &TSession::changedChanged, &FMain, &TMain::setChanged);
     connect(FSession.get(), &TSession::fileNameChanged, &FMain, &TMain::setFileNameText);
@@ -48,6 +51,8 @@ TSessionController::~TSessionController() = default;
 
 bool TSessionController::Start() {
     LoadOptions(FOptions, FSettings, FCredentials);
+    // The window wears its scheme before it first shows.
+    FSettingsCommand->ApplyStyle();
     return FLogin->Login(true);
 }
 
