@@ -131,8 +131,7 @@ TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndWritesVersionAndInstallPath) {
     // Only the two values written at every start; reading writes nothing.
     EXPECT_EQ(Keys(), QStringList({OptionsGroup + QStringLiteral("InstallPath"),
                                    QStringLiteral("Vindera")}));
-    EXPECT_EQ(Stored(QStringLiteral("Vindera")),
-              QVariant(QStringLiteral("2.10")));
+    EXPECT_EQ(Stored(QStringLiteral("Vindera")), QVariant(QStringLiteral("2.10")));
     const QString exeFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("InstallPath")),
               QVariant(exeFolder + QStringLiteral("/")));
