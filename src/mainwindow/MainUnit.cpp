@@ -40,7 +40,8 @@ constexpr int SplitterMinimum = 30;
 
 QIcon toolIcon(const QString& name) {
     QIcon icon;
-    for (const char* size : {"16x16", "22x22", "32x32"})
+    // Every size there is: Qt picks the sharpest for the screen's scale.
+    for (const char* size : {"16x16", "22x22", "32x32", "48x48"})
         icon.addFile(QStringLiteral(":/mainwindow/%1/%2.png").arg(QLatin1String(size), name));
     return icon;
 }

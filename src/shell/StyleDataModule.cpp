@@ -119,9 +119,10 @@ QString TStyleDataModule::BarSheet(const TStyleScheme& s, const char* widgetClas
                                 "%2; color: %3; border: 1px solid %4; }\n")
                      .arg(css(s.BarText), hot, css(s.HotText), css(s.HotBorder));
     else if (cls == QLatin1String("QStatusBar"))
-        sheet += QStringLiteral("QStatusBar QLabel { color: %1; background: transparent; }\n"
+        sheet += QStringLiteral("QStatusBar QLabel { color: %1; background: transparent; "
+                                "border: 1px solid %2; }\n"
                                 "QStatusBar::item { border: none; }\n")
-                     .arg(css(s.BarText));
+                     .arg(css(s.BarText), css(s.BarBorder));
     return sheet;
 }
 

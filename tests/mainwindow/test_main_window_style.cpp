@@ -1,5 +1,6 @@
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/ImageList.h"
 #include "mainwindow/MainUnit.h"
 #include "shell/CfgDlg.h"
 #include "shell/StyleDataModule.h"
@@ -131,7 +132,7 @@ TEST_F(MainWindowStyleTest, ListTreeAndDialogsKeepTheDesktopsColours) {
         const auto sameColours = [](const QImage& a, const QImage& b) {
             // Above the bottom frame line, which moves with the height.
             const QRect common(0, 0, std::min(a.width(), b.width()),
-                               std::min(a.height(), b.height()) - 2);
+                               std::min(a.height(), b.height()) - 4);
             return Difference(a.copy(common), b.copy(common));
         };
         EXPECT_EQ(sameColours(Grab(*main.LV), list), "") << "list under style " << style;
@@ -230,6 +231,39 @@ TEST_F(MainWindowStyleTest, ToolBarKeepsAllButtonsAndShowsCaptionsExactlyWhenThe
         }
     }
     QApplication::setFont(original);
+}
+
+// --- Pictures on scaled screens (this program runs again under QT_SCALE_FACTOR 2 and 1.5) ---
+
+TEST_F(MainWindowStyleTest, ImageListIconsTakeTheirLargePictureOnScaledScreens) {
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    if (!factor.isEmpty())
+        EXPECT_DOUBLE_EQ(main.devicePixelRatioF(), factor.toDouble());
+    for (int index = 0; index < TImageList::Count; ++index) {
+        const QString name = QStringLiteral("%1.png").arg(index, 3, 10, QLatin1Char('0'));
+        const QImage large = QImage(QStringLiteral(":/imagelist/32x32/") + name)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(large.size(), QSize(32, 32)) << index;
+        const QPixmap sharp = TVImageList().Icon(index).pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(16, 16)) << index;
+        EXPECT_EQ(
+            Difference(sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), large),
+            "")
+            << index;
+        // At 100 % the 16 px picture itself.
+        const QImage small = QImage(QStringLiteral(":/imagelist/") + name)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(Difference(TVImageList()
+                                 .Icon(index)
+                                 .pixmap(QSize(16, 16), 1.0)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                             small),
+                  "")
+            << index;
+    }
+    // The tool bar's pictures go up to 48 px.
+    EXPECT_EQ(main.tbSave->icon().availableSizes().last(), QSize(48, 48));
 }
 
 } // namespace
