@@ -254,7 +254,10 @@ void TStyleDataModule::SetStyle(QMainWindow& window, int style, const QString& m
                 for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
                     own.setColor(group, QPalette::Window, desktop.color(group, QPalette::Window));
             }
-            part->setPalette(own);
+            // An unchanged palette is not set again: that would repaint the whole list.
+            if (part->palette().resolveMask() != own.resolveMask() ||
+                (scheme && part->palette() != own.resolve(part->palette())))
+                part->setPalette(own);
         }
     }
 
