@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,7 @@ TEST_F(SessionControllerTest, NewDataFolderServesTheNextLoginWhileTheOpenBookKee
     controller.Settings().RunDialog = [&](TCfgDlg& dlg) {
         dlg.show();
         dlg.DataPathEdit->setText(other.path());
+        dlg.CryptCB->setCurrentIndex(5);
         dlg.OKButton->click();
         return dlg.result();
     };
@@ -212,6 +214,10 @@ TEST_F(SessionControllerTest, NewDataFolderServesTheNextLoginWhileTheOpenBookKee
             messages.Last().Text.startsWith(QStringLiteral("Die Änderung des Datenordner")));
     }
     EXPECT_EQ(controller.Options().DataPath, other.path());
+    // A new cipher waits for the next save: the book is not changed by it.
+    EXPECT_EQ(controller.Options().DefaultCrypt, 5);
+    EXPECT_FALSE(controller.Session().Changed());
+    EXPECT_EQ(main.statusPanel(TMain::spChanged)->text(), QString());
 
     // The open book still saves into its own file in the old folder.
     controller.ProjectOptions().AddressList->Add().LastName = QStringLiteral("Neu");
