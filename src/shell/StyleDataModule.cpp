@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -168,6 +169,22 @@ void TStyleDataModule::SetTahoma(QMainWindow& window, const QString& menuFont) {
         }
     }
     FMenuFont = window.menuBar()->font();
+}
+
+TPopupMenuFonts TStyleDataModule::PopupMenuFonts(const QFont& menuFont) {
+    TPopupMenuFonts fonts;
+    fonts.Item = menuFont;
+    const int size =
+        menuFont.pointSize() > 0 ? menuFont.pointSize() : qRound(QFontInfo(menuFont).pointSizeF());
+    // Below 8 points the steps of 8 would give no size at all: the menu's own then.
+    const int eighths = size / 8;
+    fonts.Divider = menuFont;
+    fonts.Divider.setPointSize(eighths > 0 ? eighths * 7 : size);
+    fonts.SideBar = menuFont;
+    fonts.SideBar.setPointSize(eighths > 0 ? eighths * 12 : size);
+    fonts.SideBar.setBold(true);
+    fonts.SideBar.setItalic(true);
+    return fonts;
 }
 
 QPalette TStyleDataModule::DarkPalette() {

@@ -35,6 +35,14 @@ struct TStyleScheme {
     QColor WindowBackground;
 };
 
+// Fonts of an owner-drawn popup menu with a side bar (the tray menu), from the main menu's.
+struct TPopupMenuFonts {
+    QFont Item;            // items and the selected item: the main menu's face and size
+    QFont Divider;         // divider captions: (size div 8) x 7 points
+    QFont SideBar;         // the side bar's caption: (size div 8) x 12 points, bold italic
+    int SideBarWidth = 21; // logical pixels; Qt scales them for the screen
+};
+
 // The main window's looks. Schemes are palettes and style sheets put on the tool bar, menu
 // bar, menus and status bar only: a sheet on the window would wrap every widget below it
 // (and slow the address list down), and the list, the tree and dialogs keep the desktop's
@@ -59,6 +67,8 @@ public:
     // is light gives the whole application a dark palette, and back.
     void FollowColorScheme(TColorSchemeWatcher& watcher);
     static QPalette DarkPalette();
+
+    static TPopupMenuFonts PopupMenuFonts(const QFont& menuFont);
 
     // The main menu's font since the last SetStyle (what the tray menu takes over).
     QFont MenuFont() const { return FMenuFont; }

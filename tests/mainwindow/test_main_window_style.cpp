@@ -182,6 +182,23 @@ TEST_F(MainWindowStyleTest, MenuFontChangesTheFaceOfBarsAndMenusNotTheSize) {
     EXPECT_EQ(fonts.count(), 2);
 }
 
+TEST(PopupMenuFonts, DividerAndSideBarFollowTheMenuFontInStepsOfEight) {
+    TestApp();
+    const struct {
+        int size, divider, sideBar;
+    } rows[] = {{8, 7, 12}, {9, 7, 12}, {11, 7, 12}, {16, 14, 24}, {17, 14, 24}, {6, 6, 6}};
+    for (const auto& row : rows) {
+        QFont menu(QStringLiteral("DejaVu Serif"), row.size);
+        const TPopupMenuFonts fonts = TStyleDataModule::PopupMenuFonts(menu);
+        EXPECT_EQ(fonts.Item, menu);
+        EXPECT_EQ(fonts.Divider.pointSize(), row.divider) << row.size;
+        EXPECT_EQ(fonts.SideBar.pointSize(), row.sideBar) << row.size;
+        EXPECT_EQ(fonts.Divider.family(), QStringLiteral("DejaVu Serif"));
+        EXPECT_TRUE(fonts.SideBar.bold() && fonts.SideBar.italic());
+        EXPECT_EQ(fonts.SideBarWidth, 21);
+    }
+}
+
 // --- The tool bar at the window's minimum width ---
 
 bool ExtensionShown(QToolBar& bar) {
