@@ -156,11 +156,11 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
         named(new QRadioButton(QStringLiteral("Office 2010 schwarz")), "rbOffice2010black");
     StyleGroup = new QButtonGroup(this);
     auto* styleLayout = new QVBoxLayout(style);
-    const QRadioButton* buttons[4] = {rbStandard, rbOffice2003blue, rbOffice2003silver,
+    QRadioButton* const buttons[4] = {rbStandard, rbOffice2003blue, rbOffice2003silver,
                                       rbOffice2010black};
     for (int i = 0; i < 4; ++i) {
-        StyleGroup->addButton(const_cast<QRadioButton*>(buttons[i]), StyleValues[i]);
-        styleLayout->addWidget(const_cast<QRadioButton*>(buttons[i]));
+        StyleGroup->addButton(buttons[i], StyleValues[i]);
+        styleLayout->addWidget(buttons[i]);
     }
     styleLayout->addStretch();
 
