@@ -2,14 +2,17 @@
 
 #include "GeneratedBook.h"
 
+#include "mainwindow/AddressListView.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TreeController.h"
 #include "session/Session.h"
 #include "shell/Options.h"
+#include "shell/StyleDataModule.h"
 #include "storage/CipherSet.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -168,6 +171,48 @@ void SortKeys(benchmark::State& state, bool share) {
     state.counters["rows"] = static_cast<double>(keys.size());
 }
 
+// Painting the list's viewport once, all 100,000 addresses in Details, under one style.
+void PaintUnderStyle(benchmark::State& state, int style) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    ShowAndPaint(f);
+    f.Main->SetStyle(style, QStringLiteral("Tahoma"));
+    QApplication::processEvents();
+    QWidget* viewport = f.Main->LV->CurrentView()->viewport();
+    for (auto _ : state)
+        viewport->repaint();
+    f.Main->SetStyle(psStandard, QStringLiteral("Tahoma"));
+    QApplication::processEvents();
+}
+
+// SetStyle between two schemes and back, and the window lays itself out and paints,
+// with the whole book shown or with an empty window of the same size.
+void SetStyleTwice(benchmark::State& state, bool withBook) {
+    TListFixture& f = Fixture();
+    static TMain* empty = [] {
+        auto* window = new TMain;
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }();
+    TMain& window = withBook ? *f.Main : *empty;
+    if (withBook) {
+        f.Book->Tree().SelectRoot();
+        ShowAndPaint(f);
+    }
+    for (auto _ : state) {
+        window.SetStyle(psOffice2003blue, QStringLiteral("Tahoma"));
+        QApplication::processEvents();
+        window.SetStyle(psOffice2010black, QStringLiteral("Tahoma"));
+        QApplication::processEvents();
+    }
+    window.SetStyle(psStandard, QStringLiteral("Tahoma"));
+    QApplication::processEvents();
+}
+
+constexpr int kPaintStyles[] = {2, 0, 1, 3, 4, 5, 6, 7};
+
 } // namespace
 
 void RegisterListBenchmarks(int repetitions) {
@@ -184,6 +229,21 @@ void RegisterListBenchmarks(int repetitions) {
     for (const auto& [name, fn] : runs)
         benchmark::RegisterBenchmark(name, fn)
             ->Iterations(5)
+            ->Repetitions(repetitions)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    for (int style : kPaintStyles)
+        benchmark::RegisterBenchmark(("Style/Paint/" + std::to_string(style)).c_str(),
+                                     [style](benchmark::State& s) { PaintUnderStyle(s, style); })
+            ->Iterations(20)
+            ->Repetitions(repetitions)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    for (const bool withBook : {false, true})
+        benchmark::RegisterBenchmark(
+            withBook ? "Style/SetStyle/Book" : "Style/SetStyle/Empty",
+            [withBook](benchmark::State& s) { SetStyleTwice(s, withBook); })
+            ->Iterations(10)
             ->Repetitions(repetitions)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
@@ -216,6 +276,28 @@ void PrintListSummary(const std::function<double(const std::string&)>& best) {
     line("RootRefillAfterChange", "SortKeys", false);
     line("RootRefillPainted", "SortKeys", false);
     line("CategoryRefillPainted", "SortKeysShare", false);
+
+    const double standard = best("Style/Paint/2");
+    if (standard > 0) {
+        std::printf("\nStyles, the list viewport painted once with %d addresses in Details\n\n",
+                    kAddresses);
+        std::printf("%-26s %10s %8s  %s\n", "", "real ms", "x Std", "target <= 1.2 x");
+        for (int style : kPaintStyles) {
+            const double t = best("Style/Paint/" + std::to_string(style));
+            std::printf("%-26s %10.3f %8.2f  %s\n", ("Paint/" + std::to_string(style)).c_str(),
+                        t * 1e3, t / standard,
+                        style == 2 ? "(baseline)" : (t / standard <= 1.2 ? "ok" : "MISSED"));
+        }
+    }
+    const double empty = best("Style/SetStyle/Empty");
+    const double book = best("Style/SetStyle/Book");
+    if (empty > 0 && book > 0) {
+        std::printf("\n%-26s %10s %8s  %s\n", "SetStyle twice, laid out", "real ms", "x empty",
+                    "target <= 1.5 x");
+        std::printf("%-26s %10.2f\n", "Empty window", empty * 1e3);
+        std::printf("%-26s %10.2f %8.2f  %s\n", "With the book", book * 1e3, book / empty,
+                    book / empty <= 1.5 ? "ok" : "MISSED");
+    }
 }
 
 } // namespace vindera::bench

@@ -1,7 +1,9 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
+#include "shell/ColorSchemeWatcher.h"
 #include "shell/OnlyOne.h"
 #include "telephony/CapiDriver.h"
+#include "shell/StyleDataModule.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -28,6 +30,9 @@ int main(int argc, char* argv[]) {
     LoadCAPIDriver();
 
     TMain main;
+    // "Standard" follows the desktop's light or dark preference, live.
+    TColorSchemeWatcher colorScheme(QDBusConnection::sessionBus());
+    main.StyleDataModule->FollowColorScheme(colorScheme);
     TSessionController session(main);
     // A second start brings this copy forward: the dialog it waits in, or the window.
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &main, [&main] {

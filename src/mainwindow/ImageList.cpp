@@ -22,8 +22,14 @@ TImageList::TImageList() {
         const QString file =
             QStringLiteral(":/imagelist/%1.png").arg(index, 3, 10, QLatin1Char('0'));
         FPixmaps[index] = QPixmap(file);
-        if (!FPixmaps[index].isNull())
-            FIcons[index] = QIcon(FPixmaps[index]);
+        if (FPixmaps[index].isNull())
+            continue;
+        // The 32 px picture serves 16 px icons on screens scaled above 100 %.
+        QIcon icon;
+        icon.addFile(file, QSize(Size, Size));
+        icon.addFile(QStringLiteral(":/imagelist/32x32/%1.png").arg(index, 3, 10, QLatin1Char('0')),
+                     QSize(2 * Size, 2 * Size));
+        FIcons[index] = icon;
     }
 }
 

@@ -24,7 +24,8 @@ constexpr int Copy = 226;      // copy all data
 constexpr int Label = 227;     // copy name and address for a label
 } // namespace ImageIndex
 
-// The shared image list TVImageList: 228 pictures of 16x16 pixels, used by the category tree,
+// The shared image list TVImageList: 228 pictures of 16x16 pixels (each with a 32x32 variant
+// in its icon for scaled screens), used by the category tree,
 // the address list, the category icon dialog, the tray menu and the address information
 // window. Built once, on first use (a QGuiApplication must exist by then), and kept for the
 // rest of the run; Icon() and Pixmap() hand out shared copies, cheap enough for every paint.
@@ -35,7 +36,8 @@ public:
 
     static const TImageList& Instance();
 
-    // A null icon or pixmap for an index outside 0..Count-1 (e.g. -1: no category).
+    // A null icon or pixmap for an index outside 0..Count-1 (e.g. -1: no category). Pixmap()
+    // is the 16 px picture alone; painting code takes Icon() and the device pixel ratio.
     QIcon Icon(int index) const;
     QPixmap Pixmap(int index) const;
 

@@ -2,6 +2,7 @@
 
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "shell/StyleDataModule.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -16,8 +17,10 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -37,7 +40,8 @@ constexpr int SplitterMinimum = 30;
 
 QIcon toolIcon(const QString& name) {
     QIcon icon;
-    for (const char* size : {"16x16", "22x22", "32x32"})
+    // Every size there is: Qt picks the sharpest for the screen's scale.
+    for (const char* size : {"16x16", "22x22", "32x32", "48x48"})
         icon.addFile(QStringLiteral(":/mainwindow/%1/%2.png").arg(QLatin1String(size), name));
     return icon;
 }
@@ -65,6 +69,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     createCentralWidget();
     createPopupMenus();
     createStatusBar();
+    StyleDataModule = new TStyleDataModule(this);
 
     // Nothing but "Beenden" runs before its command exists; the session commands wait
     // for an open book.
@@ -235,6 +240,7 @@ void TMain::createToolBar() {
     // The bar is part of the window, not something the user switches off.
     ToolBar->toggleViewAction()->setVisible(false);
     ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar->installEventFilter(this);
 
     tbLogout = addToolAction(Logout, QStringLiteral("Abmelden/Neu"),
                              QStringLiteral("system-log-out"), Logout->statusTip());
@@ -371,6 +377,10 @@ void TMain::StatusBarResize() {
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FStatusPanels && event->type() == QEvent::Resize)
         StatusBarResize();
+    if (watched == ToolBar &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+         event->type() == QEvent::StyleChange))
+        FitToolBar();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -398,6 +408,56 @@ void TMain::ClockTimerTimer() {
                                locale.toString(now.time(), QLocale::ShortFormat));
     setStatusText(spChanged, Changed ? QStringLiteral("ÄND") : QString());
     updateSaveCommand();
+}
+
+void TMain::SetStyle(int programStyle, const QString& menuFont) {
+    StyleDataModule->SetStyle(*this, programStyle, menuFont);
+    FitToolBar();
+}
+
+int TMain::CaptionedToolBarWidth() const {
+    // A probe button inside the bar measures each caption with the bar's font and sheet.
+    QToolButton probe(ToolBar);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    probe.setIconSize(ToolBar->iconSize());
+    probe.setAutoRaise(true);
+    const QList<QAction*> actions = ToolBar->actions();
+    int width = 0;
+    int count = 0;
+    for (QAction* action : actions) {
+        if (!action->isVisible())
+            continue;
+        probe.setDefaultAction(action);
+        probe.ensurePolished();
+        width += probe.sizeHint().width();
+        ++count;
+    }
+    const QStyle* style = ToolBar->style();
+    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, ToolBar);
+    const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, ToolBar);
+    const int frame = style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, ToolBar);
+    const QMargins contents = ToolBar->contentsMargins();
+    return width + spacing * std::max(count - 1, 0) + 2 * (margin + frame) + contents.left() +
+           contents.right();
+}
+
+void TMain::FitToolBar() {
+    if (FFittingToolBar || !ToolBar)
+        return;
+    FFittingToolBar = true;
+    const bool captions = CaptionedToolBarWidth() <= ToolBar->width();
+    ToolBar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    // Without captions the buttons still say what they do: tool tip and accessible name.
+    for (QAction* action : ToolBar->actions()) {
+        const QString caption = action->iconText();
+        const QString hint = action->statusTip();
+        action->setToolTip(captions || hint.isEmpty() ? (hint.isEmpty() ? caption : hint)
+                                                      : caption + QLatin1Char('\n') + hint);
+        if (QWidget* button = ToolBar->widgetForAction(action))
+            button->setAccessibleName(caption);
+    }
+    FFittingToolBar = false;
 }
 
 void TMain::centerOnPrimaryScreen() {

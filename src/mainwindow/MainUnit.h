@@ -17,6 +17,7 @@ namespace vindera {
 
 class TAddressListView;
 class TCategoryTreeView;
+class TStyleDataModule;
 
 // The main window: menu bar, tool bar, tree and list, status bar.
 // The commands are plain QActions; the parts of the program that implement a command
@@ -139,6 +140,18 @@ public:
     void setSessionCommandsEnabled(bool enabled);
     bool sessionCommandsEnabled() const { return FSessionCommandsEnabled; }
 
+    // The colour scheme and menu font of the bars and menus. Its menuFontChanged signal
+    // hands the main menu's font to other menus (the tray menu) after every SetStyle.
+    TStyleDataModule* StyleDataModule = nullptr;
+    // Applies a TProgramStyle value and the menu font face.
+    void SetStyle(int programStyle, const QString& menuFont);
+
+    // Captions under the tool bar's icons when all buttons fit with them, else icons only
+    // (the captions move to tool tips). Runs on every resize of the bar.
+    void FitToolBar();
+    // Width the tool bar needs for all its buttons with captions.
+    int CaptionedToolBarWidth() const;
+
     // Places the window at its current size in the middle of the primary screen.
     void centerOnPrimaryScreen();
 
@@ -165,6 +178,7 @@ private:
                            const QString& hint);
 
     bool FSessionCommandsEnabled = false;
+    bool FFittingToolBar = false;
     QWidget* FStatusPanels = nullptr;
     std::array<QLabel*, StatusPanelCount> FPanels{};
     QTimer* ClockTimer = nullptr;

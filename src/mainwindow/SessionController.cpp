@@ -7,7 +7,11 @@
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
+#include "shell/CfgDlg.h"
 #include "shell/MessageBox.h"
+#include "shell/SettingsCommand.h"
+#include "telephony/CAPIMonitor.h"
+#include "telephony/CapiDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,14 +27,30 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
       FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
       FTelephony(
-          std::make_unique<TTelephonyController>(main, FProjectOptions, FOptions, FBook->List())) {
+          std::make_unique<TTelephonyController>(main, FProjectOptions, FOptions, FBook->List())),
+      FSettingsCommand(std::make_unique<TSettingsCommand>(FOptions, FSettings, FCredentials)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FBook->Info().SetPositionStore(&FSettings);
     FBook->Info().SetSmsOpener(FTelephony->SMS().Hook());
-    FLogin->Configure = [] {
-        ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
-                                      "Verfügung."),
-                       QString(), mkInformation, mbtOK);
+    // From the login the dialog opens above the login dialog.
+    FLogin->Configure = [this] {
+        QWidget* above = QApplication::activeModalWidget();
+        FSettingsCommand->Einstellungen1Click(above ? above : &FMain);
+    };
+    connect(FMain.Einstellungen1, &QAction::triggered, this,
+            [this] { FSettingsCommand->Einstellungen1Click(&FMain); });
+    // The settings need no open book.
+    FMain.Einstellungen1->setEnabled(true);
+    TCfgDlgHooks& hooks = FSettingsCommand->Hooks();
+    hooks.InfoWindowExists = [this] { return FBook->Info().InfoWindowExists(); };
+    hooks.CAPIAvailable = [] { return CAPIAvailable(); };
+    hooks.MonitorActive = [this] { return FTelephony->Monitor().Active(); };
+    // The monitor listens only while a book is open; the next login switches it on.
+    hooks.SetMonitorActive = [this](bool on) {
+        FTelephony->Monitor().SetActive(on && FBook->Context().IsOpen());
+    };
+    FSettingsCommand->ApplyStyle = [this] {
+        FMain.SetStyle(FOptions.ProgramStyle, FOptions.MenuFont);
     };
 
     connect(FSession.get(), &TSession::changedChanged, &FMain, &TMain::setChanged);
@@ -48,6 +68,8 @@ TSessionController::~TSessionController() = default;
 
 bool TSessionController::Start() {
     LoadOptions(FOptions, FSettings, FCredentials);
+    // The window wears its scheme before it first shows.
+    FSettingsCommand->ApplyStyle();
     return FLogin->Login(true);
 }
 

@@ -17,6 +17,7 @@ class TLogin;
 class TMain;
 class TSession;
 class TTelephonyController;
+class TSettingsCommand;
 class TWidgetSessionUi;
 
 // Ties the open book, the settings and the session commands to the main window.
@@ -40,6 +41,11 @@ public:
     TCipherSet& Ciphers() { return FCiphers; }
     // The call monitor and the SMS commands.
     TTelephonyController& Telephony() { return *FTelephony; }
+    TTheRegIniFile& SettingsFile() { return FSettings; }
+    TCredentialStore& Credentials() { return FCredentials; }
+    // "Einstellungen..." and the login's "Konfiguration..."; its Hooks() and ApplyStyle are
+    // where the other parts of the program plug in.
+    TSettingsCommand& Settings() { return *FSettingsCommand; }
 
     void LogoutClick();
 
@@ -57,6 +63,7 @@ private:
     std::unique_ptr<TLogin> FLogin;
     std::unique_ptr<TBookController> FBook;
     std::unique_ptr<TTelephonyController> FTelephony;
+    std::unique_ptr<TSettingsCommand> FSettingsCommand;
 };
 
 } // namespace vindera

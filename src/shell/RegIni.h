@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSettings>
 #include <QString>
 
 #include <memory>
 
-class QSettings;
-
 namespace vindera {
 
 // The per-user settings tree: keys addressed by Area (a key path) and Section (one key below
-// it), values kept as text. Backed by one INI file; key paths become its groups.
+// it), values kept as text. Backed by one INI file (SettingsFileFormat): the program's root key
+// Software\Quendel Software\Vdx is the file itself, each key below it a group ([Options],
+// [AutoLogIn], [Layout], [Window Positions]), the product key's values sit in [General].
+// A file in the older form, everything under one [Software] group, is rewritten on first use.
 class TTheRegIniFile {
 public:
     // ErrorCode values.
@@ -72,6 +74,22 @@ private:
     QString FSection;
     int FErrorCode = ecNone;
 };
+
+// The settings file's format: plain "[Group]" and "key=value" lines in UTF-8, values as they
+// stand; only a value with line breaks, control characters, blanks at either end or a leading
+// double quote is written in double quotes with backslash escapes.
+QSettings::Format SettingsFileFormat();
+
+// Where a value of the settings tree lives in the file, as a QSettings key:
+// ("Software\Quendel Software\Vdx\Options", "AutoSave") -> "Options/AutoSave",
+// ("Software\Quendel Software", "Vindera") -> "Vindera" (group [General]); a key path outside
+// the program's root keeps its whole path.
+QString SettingsFileKey(const QString& keyPath, const QString& what);
+
+// Rewrites a settings file of the older form (every key under [Software], registry paths in
+// the key names) into the current one, keeping every value. False when the file was not of
+// the older form or could not be rewritten; a failed rewrite leaves the old file whole.
+bool MigrateLegacySettingsFile(const QString& fileName);
 
 // Decimal integer as the settings store accepts it: leading blanks, an optional sign, digits,
 // nothing after them, within the range of int.

@@ -94,7 +94,7 @@ TEST_F(ImageListTest, EveryPictureLoadsAt16x16) {
         EXPECT_EQ(pixmap.size(), QSize(16, 16));
         const QIcon icon = images.Icon(index);
         ASSERT_FALSE(icon.isNull());
-        EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+        EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
         // Not an empty square: every picture shows something.
         const QImage image = Argb(pixmap.toImage());
         int opaque = 0;
@@ -157,6 +157,11 @@ TEST_F(ImageListTest, ResourcesAreTheCommittedFiles) {
             PictureOf(dir.filePath(QStringLiteral("%1.png").arg(index, 3, 10, QLatin1Char('0'))));
         ASSERT_FALSE(file.isNull());
         EXPECT_EQ(file, TVImageList().Pixmap(index).toImage());
+        const QImage large = PictureOf(
+            dir.filePath(QStringLiteral("32x32/%1.png").arg(index, 3, 10, QLatin1Char('0'))));
+        ASSERT_EQ(large.size(), QSize(32, 32));
+        EXPECT_EQ(Argb(large),
+                  Argb(TVImageList().Icon(index).pixmap(QSize(32, 32), 1.0).toImage()));
     }
 }
 
@@ -170,14 +175,25 @@ TEST_F(ImageListTest, PicturesAreTheTangoFilesSourcesName) {
         const QImage tango = PictureOf(QLatin1String(TangoDir) + QLatin1Char('/') + source.path);
         ASSERT_FALSE(tango.isNull());
         const QImage picture = TVImageList().Pixmap(source.index).toImage();
+        // The 32 px variant comes from Tango's 32x32 folder, turned the same way.
+        const QImage tango32 =
+            PictureOf(QLatin1String(TangoDir) + QStringLiteral("/../32x32/") + source.path);
+        ASSERT_EQ(tango32.size(), QSize(32, 32));
+        const QImage picture32 = PictureOf(ImageListDir().filePath(
+            QStringLiteral("32x32/%1.png").arg(source.index, 3, 10, QLatin1Char('0'))));
         if (source.derivation.isEmpty()) {
             EXPECT_EQ(picture, tango);
+            EXPECT_EQ(picture32, tango32);
             continue;
         }
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 EXPECT_EQ(qAlpha(picture.pixel(x, y)) > 0, qAlpha(tango.pixel(x, y)) > 0);
         EXPECT_NE(picture, tango);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                EXPECT_EQ(qAlpha(picture32.pixel(x, y)) > 0, qAlpha(tango32.pixel(x, y)) > 0);
+        EXPECT_NE(picture32, tango32);
     }
 }
 

@@ -8,15 +8,20 @@
 #include "session/LoginDlg.h"
 #include "session/Session.h"
 #include "shell/ReposApp.h"
+#include "shell/CfgDlg.h"
+#include "shell/SettingsCommand.h"
 #include "storage/AddressFile.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestApp.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
@@ -175,6 +180,114 @@ TEST_F(SessionControllerTest, AnOpenedBookStartsInDetailsAndTheWidthsGoIntoTheFi
               TOpenStatus::Opened);
     EXPECT_EQ(reread.FileOptions.ListViewStyle, lvsReport);
     EXPECT_EQ(reread.FileOptions.ListDetailsWidths, (TIntegerArray{140, 111}));
+}
+
+// --- "Einstellungen..." and "Konfiguration..." ---
+
+TEST_F(SessionControllerTest, SettingsCommandIsThereWithOrWithoutABook) {
+    EXPECT_TRUE(main.Einstellungen1->isEnabled());
+    EXPECT_EQ(main.Einstellungen1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_TRUE(main.tbSettings->isEnabled());
+    int shown = 0;
+    controller.Settings().RunDialog = [&](TCfgDlg& dlg) {
+        ++shown;
+        EXPECT_EQ(dlg.parentWidget(), &main);
+        return int(QDialog::Rejected);
+    };
+    main.Einstellungen1->trigger();
+    main.tbSettings->trigger();
+    EXPECT_EQ(shown, 2);
+
+    // A window without a book yet.
+    TMain fresh;
+    TSessionController freshController{fresh, config.filePath("fresh.conf")};
+    EXPECT_FALSE(fresh.Logout->isEnabled());
+    EXPECT_TRUE(fresh.Einstellungen1->isEnabled());
+}
+
+TEST_F(SessionControllerTest, NewDataFolderServesTheNextLoginWhileTheOpenBookKeepsItsFile) {
+    // A second folder with a book of its own.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    {
+        TProjectOptions book;
+        SetNewBookDefaults(book);
+        book.UserName = QStringLiteral("max");
+        TCipherSet ciphers;
+        QString error;
+        ASSERT_TRUE(WriteAddressFile(other.filePath("max.Vdx"), book, QStringLiteral("pw"),
+                                     TSaveOptions(), ciphers, error))
+            << error.toStdString();
+    }
+    const QString erikaFile = data.filePath("erika.Vdx");
+    const QByteArray erikaBefore = [&] {
+        QFile f(erikaFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    controller.Settings().RunDialog = [&](TCfgDlg& dlg) {
+        dlg.show();
+        dlg.DataPathEdit->setText(other.path());
+        dlg.CryptCB->setCurrentIndex(5);
+        dlg.OKButton->click();
+        return dlg.result();
+    };
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK(); // the data-folder notice
+        main.Einstellungen1->trigger();
+        EXPECT_TRUE(
+            messages.Last().Text.startsWith(QStringLiteral("Die Änderung des Datenordner")));
+    }
+    EXPECT_EQ(controller.Options().DataPath, other.path());
+    // A new cipher waits for the next save: the book is not changed by it.
+    EXPECT_EQ(controller.Options().DefaultCrypt, 5);
+    EXPECT_FALSE(controller.Session().Changed());
+    EXPECT_EQ(main.statusPanel(TMain::spChanged)->text(), QString());
+
+    // The open book still saves into its own file in the old folder.
+    controller.ProjectOptions().AddressList->Add().LastName = QStringLiteral("Neu");
+    controller.Session().SetChanged(true);
+    {
+        TScriptedMessages none;
+        main.Speichern1->trigger();
+    }
+    EXPECT_FALSE(controller.Session().Changed());
+    QFile saved(erikaFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_NE(saved.readAll(), erikaBefore);
+    EXPECT_FALSE(QFile::exists(other.filePath("erika.Vdx")));
+
+    // "Konfiguration..." at the next login: back to the first folder, the list follows.
+    QStringList listed;
+    controller.Login().RunDialog = [&](TLoginDlg& dlg) {
+        ++loginDialogs;
+        const auto names = [&dlg] {
+            QStringList names;
+            for (int i = 0; i < dlg.UserList()->count(); ++i)
+                names << dlg.UserList()->item(i)->text();
+            return names;
+        };
+        listed << names().join(QLatin1Char(','));
+        controller.Settings().RunDialog = [&](TCfgDlg& cfg) {
+            cfg.show();
+            cfg.DataPathEdit->setText(data.path());
+            cfg.OKButton->click();
+            return cfg.result();
+        };
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        dlg.ConfigButton()->click();
+        listed << names().join(QLatin1Char(','));
+        dlg.ExitProgram = true;
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(controller.Login().Login(false));
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed[0].contains(QStringLiteral("max"))) << listed[0].toStdString();
+    EXPECT_FALSE(listed[0].contains(QStringLiteral("erika"))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].contains(QStringLiteral("erika"))) << listed[1].toStdString();
+    EXPECT_FALSE(listed[1].contains(QStringLiteral("max"))) << listed[1].toStdString();
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using namespace vindera;
 
 namespace {
 
-const QString OptionsGroup = QStringLiteral("Software/Quendel Software/Vdx/Options/");
+const QString OptionsGroup = QStringLiteral("Options/");
 
 // The credential store runs its jobs in an event loop. No test here may reach the user's
 // real keyring: the session bus points nowhere, so the store is absent.
@@ -75,17 +75,17 @@ protected:
         return dir.filePath(QStringLiteral("config/Vindera/Vindera.conf"));
     }
     QStringList Keys() const {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QSettings settings(SettingsFile(), SettingsFileFormat());
         QStringList keys = settings.allKeys();
         keys.sort();
         return keys;
     }
     QVariant Stored(const QString& key) const {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QSettings settings(SettingsFile(), SettingsFileFormat());
         return settings.value(key);
     }
     void Store(const QString& name, const QString& value) const {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QSettings settings(SettingsFile(), SettingsFileFormat());
         settings.setValue(OptionsGroup + name, value);
     }
     QByteArray RawFile() const {
@@ -130,9 +130,8 @@ TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndWritesVersionAndInstallPath) {
 
     // Only the two values written at every start; reading writes nothing.
     EXPECT_EQ(Keys(), QStringList({OptionsGroup + QStringLiteral("InstallPath"),
-                                   QStringLiteral("Software/Quendel Software/Vindera")}));
-    EXPECT_EQ(Stored(QStringLiteral("Software/Quendel Software/Vindera")),
-              QVariant(QStringLiteral("2.10")));
+                                   QStringLiteral("Vindera")}));
+    EXPECT_EQ(Stored(QStringLiteral("Vindera")), QVariant(QStringLiteral("2.10")));
     const QString exeFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("InstallPath")),
               QVariant(exeFolder + QStringLiteral("/")));

@@ -16,7 +16,7 @@ using namespace vindera;
 namespace {
 
 const QString OptionsArea = QStringLiteral("\\Software\\Quendel Software\\Vdx\\");
-const QString OptionsGroup = QStringLiteral("Software/Quendel Software/Vdx/Options/");
+const QString OptionsGroup = QStringLiteral("Options/");
 
 class RecordingPresenter : public TMessagePresenter {
 public:
@@ -41,15 +41,15 @@ protected:
 
     // What another reader of the file sees, independent of the component.
     QVariant Stored(const QString& key) const {
-        QSettings settings(fileName, QSettings::IniFormat);
+        QSettings settings(fileName, SettingsFileFormat());
         return settings.value(key);
     }
     bool Contains(const QString& key) const {
-        QSettings settings(fileName, QSettings::IniFormat);
+        QSettings settings(fileName, SettingsFileFormat());
         return settings.contains(key);
     }
     void Store(const QString& key, const QString& value) const {
-        QSettings settings(fileName, QSettings::IniFormat);
+        QSettings settings(fileName, SettingsFileFormat());
         settings.setValue(key, value);
     }
 
@@ -209,7 +209,7 @@ struct PathCase {
     const char* area;
     const char* section;
     const char* keyPath;
-    const char* group; // where another reader of the file finds the values
+    const char* key; // where another reader of the file finds the value "Left"
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
@@ -225,8 +225,7 @@ TEST_P(RegIniPathTest, AreaAndSectionMakeTheGroup) {
     EXPECT_EQ(reg->KeyPath(), QString::fromUtf8(c.keyPath));
     reg->WInt(QStringLiteral("Left"), 17);
     EXPECT_EQ(reg->ErrorCode(), 0);
-    EXPECT_EQ(Stored(QString::fromUtf8(c.group) + QStringLiteral("/Left")).toString(),
-              QStringLiteral("17"));
+    EXPECT_EQ(Stored(QString::fromUtf8(c.key)).toString(), QStringLiteral("17"));
 
     // A second component on the same file, as the window positions use it.
     TTheRegIniFile other(fileName);
@@ -238,16 +237,15 @@ TEST_P(RegIniPathTest, AreaAndSectionMakeTheGroup) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, RegIniPathTest,
     ::testing::Values(
-        PathCase{"\\Software\\", "Quendel Software", "Software\\Quendel Software",
-                 "Software/Quendel Software"},
-        PathCase{"Software", "Quendel Software", "Software\\Quendel Software",
-                 "Software/Quendel Software"},
+        PathCase{"\\Software\\", "Quendel Software", "Software\\Quendel Software", "Left"},
+        PathCase{"Software", "Quendel Software", "Software\\Quendel Software", "Left"},
         PathCase{"\\Software\\Quendel Software\\Vdx\\", "Layout",
-                 "Software\\Quendel Software\\Vdx\\Layout", "Software/Quendel Software/Vdx/Layout"},
+                 "Software\\Quendel Software\\Vdx\\Layout", "Layout/Left"},
         PathCase{"\\Software\\Quendel Software\\Vdx\\Window Positions\\", "MainWindowPosition",
                  "Software\\Quendel Software\\Vdx\\Window Positions\\MainWindowPosition",
-                 "Software/Quendel Software/Vdx/Window Positions/MainWindowPosition"},
-        PathCase{"\\", "Top", "Top", "Top"}));
+                 "Window Positions/MainWindowPosition/Left"},
+        PathCase{"\\Software\\Other\\", "Key", "Software\\Other\\Key", "Software/Other/Key/Left"},
+        PathCase{"\\", "Top", "Top", "Top/Left"}));
 
 TEST_F(RegIniTest, SectionsDoNotSeeEachOthersValues) {
     reg->WStr(QStringLiteral("Splitter"), QStringLiteral("150"));

@@ -25,8 +25,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-const QString MainGroup =
-    QStringLiteral("Software/Quendel Software/Vdx/Window Positions/MainWindowPosition/");
+const QString MainGroup = QStringLiteral("Window Positions/MainWindowPosition/");
 
 // --- Fitting: one row per layout and stored position ---
 
@@ -217,11 +216,11 @@ protected:
         reg = std::make_unique<TTheRegIniFile>(fileName);
     }
     void Store(const QString& name, const QString& value) const {
-        QSettings settings(fileName, QSettings::IniFormat);
+        QSettings settings(fileName, SettingsFileFormat());
         settings.setValue(MainGroup + name, value);
     }
     std::optional<QString> Stored(const QString& name) const {
-        QSettings settings(fileName, QSettings::IniFormat);
+        QSettings settings(fileName, SettingsFileFormat());
         if (!settings.contains(MainGroup + name))
             return std::nullopt;
         return settings.value(MainGroup + name).toString();
@@ -290,10 +289,8 @@ TEST_F(StoredValues, SectionsKeepTheirWindowsApart) {
     card.WriteStored({30, 40, 300, 200, 0, 0}, false);
     EXPECT_EQ(main.ReadStored().Width, 640);
     EXPECT_EQ(card.ReadStored().Width, 300);
-    QSettings settings(fileName, QSettings::IniFormat);
-    EXPECT_EQ(settings
-                  .value(QStringLiteral("Software/Quendel Software/Vdx/Window Positions/"
-                                        "QuickAccessWindowPosition/Left"))
+    QSettings settings(fileName, SettingsFileFormat());
+    EXPECT_EQ(settings.value(QStringLiteral("Window Positions/QuickAccessWindowPosition/Left"))
                   .toString(),
               QStringLiteral("30"));
 }
