@@ -225,7 +225,9 @@ TEST_F(SingleInstanceProcessTest, SecondProcessAsksTheFirstToRestore) {
     Start(second, "second");
     // The first copy has to serve the request while the second one waits for it.
     EXPECT_TRUE(restore.wait(5000));
-    ASSERT_TRUE(second.waitForFinished(5000));
+    // The wait above runs the event loop, which may already have seen the second one end;
+    // waitForFinished answers false for a process that has finished before.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << "0: another copy runs and the request was sent";
 }
