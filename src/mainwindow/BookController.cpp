@@ -1,6 +1,7 @@
 #include "mainwindow/BookController.h"
 
 #include "mainwindow/AddressCommands.h"
+#include "mainwindow/ExchangeCommands.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TreeController.h"
@@ -15,7 +16,8 @@ TBookController::TBookController(TMain& main, TProjectOptions& project, TSession
     : QObject(parent), FBook{main, project, session, FRevision},
       FList(std::make_unique<TListController>(FBook)),
       FTree(std::make_unique<TTreeController>(FBook, *FList)),
-      FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)) {
+      FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)),
+      FExchange(std::make_unique<TExchangeCommands>(FBook, *FList, *FTree)) {
     // Widths the user dragged go into the file with every save.
     connect(&session, &TSession::aboutToSave, FList.get(), &TListController::CaptureWidths);
 }
@@ -32,6 +34,7 @@ void TBookController::EnableBookCommands(bool open) {
                             main.Liste1, main.Details1})
         action->setEnabled(open);
     main.Spaltenanzeigen1->setEnabled(open && FBook.Project.FileOptions.ListViewStyle == lvsReport);
+    FExchange->SetEnabled(open);
     FTree->UpdateCategoryCommands();
     FList->LVSelectItem();
 }

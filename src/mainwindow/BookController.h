@@ -9,6 +9,7 @@
 namespace vindera {
 
 class TAddressCommands;
+class TExchangeCommands;
 class TListController;
 class TTreeController;
 
@@ -30,6 +31,7 @@ public:
     TListController& List() { return *FList; }
     TTreeController& Tree() { return *FTree; }
     TAddressCommands& Commands() { return *FCommands; }
+    TExchangeCommands& Exchange() { return *FExchange; }
     const TBookContext& Context() const { return FBook; }
 
 private:
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<TListController> FList;
     std::unique_ptr<TTreeController> FTree;
     std::unique_ptr<TAddressCommands> FCommands;
+    std::unique_ptr<TExchangeCommands> FExchange;
 };
 
 } // namespace vindera
