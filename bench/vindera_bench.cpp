@@ -2,6 +2,7 @@
 // a large address book costs on top of the bare decryption and encryption, and what the
 // address search costs next to a plain substring scan.
 
+#include "ExchangeBench.h"
 #include "GeneratedBook.h"
 #include "ListBench.h"
 #include "mainwindow/Search.h"
@@ -433,6 +434,10 @@ void PrintSummary(const TCollectingReporter& results) {
         const TBest* best = results.Find(name);
         return best ? best->RealSeconds : 0.0;
     });
+    vindera::bench::PrintExchangeSummary([&](const std::string& name) {
+        const TBest* best = results.Find(name);
+        return best ? best->RealSeconds : 0.0;
+    });
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -488,6 +493,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
 
 void RegisterAll() {
     vindera::bench::RegisterListBenchmarks(kRepetitions);
+    vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -5,6 +5,8 @@
 #include "mainwindow/ImageIndex.h"
 #include "model/DateTime.h"
 
+#include <algorithm>
+
 namespace vindera {
 
 namespace {
@@ -27,10 +29,14 @@ QStringList SplitFields(QStringView line, QStringView separator) {
         return fields;
     }
     // Matched on the line itself: an upper-cased copy can be longer ("ß" gives "SS") and
-    // would shift every later cut.
+    // would shift every later cut. ASCII signs and digits have no other case, and nothing
+    // else folds to them: those separators are matched exactly, which is faster.
+    const bool caseless = std::all_of(separator.begin(), separator.end(),
+                                      [](QChar c) { return c.unicode() < 0x80 && !c.isLetter(); });
+    const Qt::CaseSensitivity sensitivity = caseless ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype start = 0;
     for (;;) {
-        const qsizetype at = line.indexOf(separator, start, Qt::CaseInsensitive);
+        const qsizetype at = line.indexOf(separator, start, sensitivity);
         if (at < 0)
             break;
         fields.append(line.sliced(start, at - start).toString());

@@ -8,6 +8,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace vindera {
 
 namespace {
@@ -41,16 +43,20 @@ void TrimEnd(QString& text) {
     text.truncate(end);
 }
 
+bool IsBreak(QChar c) {
+    return c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 // A value in its column: a tab or line break would start another column or line.
-void AppendValue(QString& line, QStringView value) {
-    line += kTab;
-    const qsizetype start = line.size();
-    line += value;
-    for (qsizetype i = start; i < line.size(); ++i) {
-        const char16_t c = line.at(i).unicode();
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            line[i] = QChar(u' ');
+void AppendValue(QString& line, QStringView value, bool first = false) {
+    if (!first)
+        line += kTab;
+    if (std::none_of(value.begin(), value.end(), IsBreak)) {
+        line += value;
+        return;
     }
+    for (QChar c : value)
+        line += IsBreak(c) ? QChar(u' ') : c;
 }
 
 QString CommentValue(const QString& comment) {
@@ -66,8 +72,17 @@ QString ExportDate(const QDate& date, const QLocale& locale) {
     return locale.toString(date, DateFieldFormat(locale));
 }
 
+// What the column values need from the locale, worked out once per export.
+struct TValueFormat {
+    explicit TValueFormat(const QLocale& locale)
+        : Locale(locale), Date(DateFieldFormat(locale)), Time(LongTimeFormat(locale)) {}
+    QLocale Locale;
+    QString Date; // always with a four-digit year
+    QString Time;
+};
+
 QString ColumnValue(const TAddressEntry& entry, const QString& catName, TLDO column,
-                    const QLocale& locale) {
+                    const TValueFormat& format) {
     switch (column) {
     case ldoCategory:
         return catName;
@@ -75,7 +90,7 @@ QString ColumnValue(const TAddressEntry& entry, const QString& catName, TLDO col
         if (entry.Birthday == 0)
             return {};
         const QDate date = DateTimeToQDate(entry.Birthday);
-        return date.isValid() ? ExportDate(date, locale) : QString();
+        return date.isValid() ? format.Locale.toString(date, format.Date) : QString();
     }
     case ldoComment:
         return CommentValue(entry.Comment);
@@ -83,8 +98,8 @@ QString ColumnValue(const TAddressEntry& entry, const QString& catName, TLDO col
         const QDateTime moment = DateTimeToQDateTime(entry.LastChanged);
         if (!moment.isValid())
             return {};
-        return ExportDate(moment.date(), locale) + QLatin1Char(' ') +
-               locale.toString(moment.time(), LongTimeFormat(locale));
+        return format.Locale.toString(moment.date(), format.Date) + QLatin1Char(' ') +
+               format.Locale.toString(moment.time(), format.Time);
     }
     default:
         break;
@@ -282,6 +297,7 @@ void ForEachExportLine(const TProjectOptions& project, const TLDOArray& columns,
     for (const TAddressEntry& entry : *project.AddressList)
         byCategory[entry.CategoryId].append(&entry);
 
+    const TValueFormat format(locale);
     const bool withComment = columns.contains(ldoComment);
     const bool withChange = columns.contains(ldoLastChanged);
     QString text;
@@ -290,16 +306,15 @@ void ForEachExportLine(const TProjectOptions& project, const TLDOArray& columns,
         if (found == byCategory.constEnd())
             continue;
         for (const TAddressEntry* entry : *found) {
-            text.clear();
-            AppendValue(text, category.CatName);
-            text.remove(0, 1); // the line starts with the name, not a tab
+            text.truncate(0); // keeps the buffer for the next line
+            AppendValue(text, category.CatName, true);
             for (TLDO column : columns)
                 if (column != ldoComment && column != ldoLastChanged)
-                    AppendValue(text, ColumnValue(*entry, category.CatName, column, locale));
+                    AppendValue(text, ColumnValue(*entry, category.CatName, column, format));
             if (withComment)
-                AppendValue(text, ColumnValue(*entry, category.CatName, ldoComment, locale));
+                AppendValue(text, ColumnValue(*entry, category.CatName, ldoComment, format));
             if (withChange)
-                AppendValue(text, ColumnValue(*entry, category.CatName, ldoLastChanged, locale));
+                AppendValue(text, ColumnValue(*entry, category.CatName, ldoLastChanged, format));
             TrimEnd(text);
             line(text);
         }
