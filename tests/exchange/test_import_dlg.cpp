@@ -143,6 +143,25 @@ TEST_F(ImportDlgTest, ChooserOpensByKeysAndPreselectsTheCurrentColumn) {
     EXPECT_EQ(wizard.LV->topLevelItem(ldoStreet)->text(1), "2");
 }
 
+TEST_F(ImportDlgTest, PressOnAnUnmappedRowOpensTheChooserAMappedOneNeedsADoubleClick) {
+    ToMapping();
+    int opened = 0;
+    wizard.ChooseColumn = [&](QWidget*, const QStringList&, int) {
+        ++opened;
+        return std::optional<int>(1);
+    };
+    const auto centre = [this](TLDO field) {
+        return wizard.LV->visualItemRect(wizard.LV->topLevelItem(field)).center();
+    };
+    QTest::mouseClick(wizard.LV->viewport(), Qt::LeftButton, {}, centre(ldoLastName));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(wizard.LV->topLevelItem(ldoLastName)->text(1), "1");
+    QTest::mouseClick(wizard.LV->viewport(), Qt::LeftButton, {}, centre(ldoLastName));
+    EXPECT_EQ(opened, 1);
+    QTest::mouseDClick(wizard.LV->viewport(), Qt::LeftButton, {}, centre(ldoLastName));
+    EXPECT_EQ(opened, 2);
+}
+
 TEST_F(ImportDlgTest, RealChooserDialog) {
     const QStringList choices{"Spalte A", QString(120, QLatin1Char('L')), "Spalte C"};
     QTimer::singleShot(0, [] {
