@@ -22,11 +22,14 @@ QString ShownLine(const QString& line) {
 
 } // namespace
 
-QStringList SplitFields(QStringView line, QStringView separator) {
-    QStringList fields;
+namespace {
+
+// The cuts of SplitFields, as views into the line.
+void SplitFieldViews(QStringView line, QStringView separator, QList<QStringView>& fields) {
+    fields.clear();
     if (separator.isEmpty()) {
-        fields.append(line.toString());
-        return fields;
+        fields.append(line);
+        return;
     }
     // Matched on the line itself: an upper-cased copy can be longer ("ß" gives "SS") and
     // would shift every later cut. ASCII signs and digits have no other case, and nothing
@@ -39,10 +42,21 @@ QStringList SplitFields(QStringView line, QStringView separator) {
         const qsizetype at = line.indexOf(separator, start, sensitivity);
         if (at < 0)
             break;
-        fields.append(line.sliced(start, at - start).toString());
+        fields.append(line.sliced(start, at - start));
         start = at + separator.size();
     }
-    fields.append(line.sliced(start).toString());
+    fields.append(line.sliced(start));
+}
+
+} // namespace
+
+QStringList SplitFields(QStringView line, QStringView separator) {
+    QList<QStringView> views;
+    SplitFieldViews(line, separator, views);
+    QStringList fields;
+    fields.reserve(views.size());
+    for (QStringView view : views)
+        fields.append(view.toString());
     return fields;
 }
 
@@ -80,14 +94,20 @@ void ImportCsvLines(TProjectOptions& project, std::int32_t catId, const QStringL
         maxColumn = std::max(maxColumn, column);
     const TDateTime now = TClock::NowAsDateTime();
     const int currentYear = TClock::Now().date().year();
-    const QString quote = QStringLiteral("\"");
+    QString unquoted;          // reused: no allocation per line
+    QList<QStringView> fields; // views into the line or into unquoted
 
     for (qsizetype i = options.Header ? 1 : 0; i < lines.size(); ++i) {
         const QString& raw = lines[i];
-        QString line = raw;
-        if (options.RemoveQuotes)
-            line.remove(quote);
-        const QStringList fields = SplitFields(line, options.Separator);
+        QStringView line = raw;
+        if (options.RemoveQuotes && raw.contains(QLatin1Char('"'))) {
+            unquoted.resize(0);
+            for (QChar c : raw)
+                if (c != u'"')
+                    unquoted += c;
+            line = unquoted;
+        }
+        SplitFieldViews(line, options.Separator, fields);
         if (maxColumn >= fields.size()) {
             if (result.Skipped.size() < TCsvImportResult::MaxReportedLines)
                 result.Skipped.append({static_cast<int>(i + 1), raw});
@@ -102,21 +122,22 @@ void ImportCsvLines(TProjectOptions& project, std::int32_t catId, const QStringL
             const int column = options.Columns[ldo];
             if (column < 0)
                 continue;
-            const QString& text = fields[column];
+            const QStringView text = fields[column];
             switch (static_cast<TLDO>(ldo)) {
             case ldoCategory:
             case ldoLastChanged:
                 break;
             case ldoLastName:
                 if (!text.isEmpty())
-                    entry.LastName = text;
+                    entry.LastName = text.toString();
                 break;
             case ldoBirthday:
-                entry.Birthday = QDateToDateTime(ParseTypedDate(text, locale, currentYear));
+                entry.Birthday =
+                    QDateToDateTime(ParseTypedDate(text.toString(), locale, currentYear));
                 break;
             default:
                 if (const auto field = LDOTextField(static_cast<TLDO>(ldo)))
-                    entry.*field = text;
+                    entry.*field = text.toString();
                 break;
             }
         }

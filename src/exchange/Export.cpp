@@ -308,9 +308,14 @@ void ForEachExportLine(const TProjectOptions& project, const TLDOArray& columns,
         for (const TAddressEntry* entry : *found) {
             text.truncate(0); // keeps the buffer for the next line
             AppendValue(text, category.CatName, true);
-            for (TLDO column : columns)
-                if (column != ldoComment && column != ldoLastChanged)
+            for (TLDO column : columns) {
+                if (column == ldoComment || column == ldoLastChanged)
+                    continue;
+                if (const auto field = LDOTextField(column))
+                    AppendValue(text, entry->*field); // no copy of the text
+                else
                     AppendValue(text, ColumnValue(*entry, category.CatName, column, format));
+            }
             if (withComment)
                 AppendValue(text, ColumnValue(*entry, category.CatName, ldoComment, format));
             if (withChange)
