@@ -3,6 +3,7 @@
 // address search costs next to a plain substring scan.
 
 #include "CallerBench.h"
+#include "ExchangeBench.h"
 #include "GeneratedBook.h"
 #include "ListBench.h"
 #include "mainwindow/Search.h"
@@ -436,6 +437,7 @@ void PrintSummary(const TCollectingReporter& results) {
     };
     vindera::bench::PrintListSummary(bestReal);
     vindera::bench::PrintCallerSummary(bestReal);
+    vindera::bench::PrintExchangeSummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -492,6 +494,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
 void RegisterAll() {
     vindera::bench::RegisterListBenchmarks(kRepetitions);
     vindera::bench::RegisterCallerBenchmarks(kRepetitions);
+    vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -2,9 +2,18 @@
 // Passwords come from --password-file or a prompt without echo, never from
 // the command line, where other users could read them.
 
+#include "exchange/CsvImport.h"
+#include "exchange/Export.h"
+#include "exchange/PhoneBook.h"
+#include "exchange/TextLines.h"
+#include "mainwindow/ImageIndex.h"
+#include "model/AddressFields.h"
 #include "model/BookJson.h"
+#include "model/DateTime.h"
+#include "shell/UrlOpener.h"
 #include "storage/AddressFile.h"
 #include "storage/AddressPayload.h"
+#include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/FileCrypt.h"
 
@@ -12,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStringList>
 
 #include <cstdio>
@@ -23,7 +33,7 @@ using namespace vindera;
 
 namespace {
 
-enum ExitCode { kOk = 0, kWrongPassword = 1, kFailure = 2 };
+enum ExitCode { kOk = 0, kWrongPassword = 1, kFailure = 2, kLinesSkipped = 3 };
 
 const char kUsage[] =
     "Aufruf:\n"
@@ -32,6 +42,14 @@ const char kUsage[] =
     "Standardeingabe)\n"
     "  vdx encrypt-file DATEI --cipher NAME [--backup] [--password-file DATEI]\n"
     "  vdx decrypt-file DATEI [--password-file DATEI]\n"
+    "  vdx import-csv ADRESSDATEI.Vdx CSV-DATEI --map FELD=SPALTE... [--separator TEXT]\n"
+    "                 [--header] [--remove-quotes] [--backup] [--password-file DATEI]\n"
+    "  vdx import-phonebook ADRESSDATEI.Vdx TV-TBook.dat [--backup] [--password-file DATEI]\n"
+    "  vdx export ADRESSDATEI.Vdx --format text|html AUSGABE [--no-headings]\n"
+    "             [--password-file DATEI]   (AUSGABE - ist die Standardausgabe)\n"
+    "FELD: der JSON-Name eines Adressfelds (LastName, FirstName, Birthday, ...; CategoryId\n"
+    "und LastChanged setzen nichts), SPALTE: 0-basiert. Exit-Code 3: importiert, aber Zeilen\n"
+    "mit zu wenigen Feldern übersprungen.\n"
     "NAME: BlowFish, TwoFish, Cast128, RC2, RC5 oder RC6. Mit --password-file - wird das\n"
     "Passwort aus der ersten Zeile der Standardeingabe gelesen.\n";
 
@@ -88,10 +106,22 @@ std::optional<QString> PromptPassword(const char* prompt) {
 struct Options {
     QString command;
     QString file;
+    QString second; // import source or export target
     QString passwordFile;
     QString cipher;
     bool backup = false;
+    QStringList maps;
+    QString separator = QStringLiteral(";");
+    bool header = false;
+    bool removeQuotes = false;
+    QString format;
+    bool noHeadings = false;
 };
+
+bool TakesSecondFile(const QString& command) {
+    return command == QLatin1String("import-csv") || command == QLatin1String("import-phonebook") ||
+           command == QLatin1String("export");
+}
 
 bool Parse(const QStringList& args, Options& o, QString& problem) {
     if (args.isEmpty()) {
@@ -117,15 +147,41 @@ bool Parse(const QStringList& args, Options& o, QString& problem) {
                 return false;
         } else if (a == QLatin1String("--backup")) {
             o.backup = true;
-        } else if (a.startsWith(QLatin1String("--")) || !o.file.isEmpty()) {
+        } else if (a == QLatin1String("--map")) {
+            QString map;
+            if (!value(map))
+                return false;
+            o.maps << map;
+        } else if (a == QLatin1String("--separator")) {
+            if (!value(o.separator))
+                return false;
+        } else if (a == QLatin1String("--header")) {
+            o.header = true;
+        } else if (a == QLatin1String("--remove-quotes")) {
+            o.removeQuotes = true;
+        } else if (a == QLatin1String("--format")) {
+            if (!value(o.format))
+                return false;
+        } else if (a == QLatin1String("--no-headings")) {
+            o.noHeadings = true;
+        } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) ||
+                   (!o.file.isEmpty() && (!o.second.isEmpty() || !TakesSecondFile(o.command)))) {
             problem = QStringLiteral("Unbekanntes Argument: %1").arg(a);
             return false;
-        } else {
+        } else if (o.file.isEmpty()) {
             o.file = a;
+        } else {
+            o.second = a;
         }
     }
     if (o.file.isEmpty()) {
         problem = QStringLiteral("Keine Datei angegeben.");
+        return false;
+    }
+    if (TakesSecondFile(o.command) && o.second.isEmpty()) {
+        problem = o.command == QLatin1String("export")
+                      ? QStringLiteral("Keine Ausgabedatei angegeben.")
+                      : QStringLiteral("Keine Importdatei angegeben.");
         return false;
     }
     return true;
@@ -172,6 +228,199 @@ bool CipherOf(const Options& o, TCryptTypes& type, QString& problem) {
         return false;
     }
     return true;
+}
+
+QString LockedMessage(const QString& book) {
+    return QStringLiteral("Die Adressdatei %1 ist in Vindera geöffnet. Melden Sie sich dort ab "
+                          "oder beenden Sie Vindera und versuchen Sie es dann erneut.")
+        .arg(book);
+}
+
+// Opens the book for a command; the exit code when that failed.
+std::optional<int> OpenBook(const Options& o, TProjectOptions& book, TFileHeader& header,
+                            QString& password) {
+    if (!QFileInfo(o.file).isFile())
+        return Fail(QStringLiteral("Die Datei %1 existiert nicht!").arg(o.file));
+    QString problem;
+    const auto entered = ReadPassword(o, false, problem);
+    if (!entered)
+        return Fail(problem);
+    password = *entered;
+    TCipherSet ciphers;
+    const TOpenStatus status = ReadAddressFile(o.file, password, ciphers, book, &header);
+    switch (status) {
+    case TOpenStatus::Opened:
+        break;
+    case TOpenStatus::WrongPassword:
+        return Fail(OpenStatusMessage(status), kWrongPassword);
+    case TOpenStatus::ReadError:
+        return Fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(o.file));
+    default:
+        return Fail(OpenStatusMessage(status));
+    }
+    // The titles of an export name the user, as the program does.
+    book.UserName = QFileInfo(o.file).completeBaseName();
+    book.FileName = o.file;
+    return std::nullopt;
+}
+
+bool SaveBook(const Options& o, const TProjectOptions& book, const TFileHeader& header,
+              const QString& password, QString& problem) {
+    TCipherSet ciphers;
+    TSaveOptions save;
+    save.Cipher = header.Cipher;
+    save.CreateBAKFiles = o.backup;
+    return WriteAddressFile(o.file, book, password, save, ciphers, problem);
+}
+
+// The import field of a JSON name; false for none.
+bool FieldOfJsonName(const QString& name, TLDO& field) {
+    if (name == QLatin1String("CategoryId")) {
+        field = ldoCategory;
+        return true;
+    }
+    if (name == QLatin1String("LastChanged")) {
+        field = ldoLastChanged;
+        return true;
+    }
+    if (name == QLatin1String("Birthday")) {
+        field = ldoBirthday;
+        return true;
+    }
+    for (int i = 0; i < LDOCount; ++i) {
+        const auto member = LDOTextField(static_cast<TLDO>(i));
+        if (!member)
+            continue;
+        for (const TAddressTextField& text : AddressTextFields())
+            if (text.Member == member && name == QLatin1String(text.Name)) {
+                field = static_cast<TLDO>(i);
+                return true;
+            }
+    }
+    return false;
+}
+
+bool ParseMaps(const Options& o, TCsvImportOptions& options, QString& problem) {
+    if (o.maps.isEmpty()) {
+        problem = QStringLiteral("Mindestens ein --map FELD=SPALTE ist nötig.");
+        return false;
+    }
+    for (const QString& map : o.maps) {
+        const qsizetype eq = map.indexOf(QLatin1Char('='));
+        TLDO field;
+        bool isNumber = false;
+        const int column = eq < 0 ? -1 : map.mid(eq + 1).toInt(&isNumber);
+        if (eq < 0 || !FieldOfJsonName(map.left(eq), field)) {
+            problem = QStringLiteral("Unbekanntes Feld in --map %1").arg(map);
+            return false;
+        }
+        if (!isNumber || column < 0) {
+            problem = QStringLiteral("Ungültige Spalte in --map %1").arg(map);
+            return false;
+        }
+        if (options.Columns[field] >= 0) {
+            problem = QStringLiteral("Das Feld %1 ist mehrfach zugeordnet.").arg(map.left(eq));
+            return false;
+        }
+        options.Columns[field] = column;
+    }
+    return true;
+}
+
+int ImportCsv(const Options& o) {
+    TCsvImportOptions options;
+    options.Separator = o.separator;
+    options.Header = o.header;
+    options.RemoveQuotes = o.removeQuotes;
+    QString problem;
+    if (o.separator.isEmpty())
+        return Usage(QStringLiteral("Das Trennzeichen darf nicht leer sein."));
+    if (!ParseMaps(o, options, problem))
+        return Usage(problem);
+    QStringList lines;
+    if (!ReadTextLines(o.second, lines, problem))
+        return Fail(problem);
+    // The columns offered are those of the first line, as in the wizard.
+    QString first = lines.first();
+    if (options.RemoveQuotes)
+        first.remove(QLatin1Char('"'));
+    const qsizetype offered = SplitFields(first, options.Separator).size();
+    for (int column : options.Columns)
+        if (column >= offered)
+            return Usage(QStringLiteral("Die erste Zeile von %1 hat nur %2 Spalten (0 bis %3).")
+                             .arg(o.second)
+                             .arg(offered)
+                             .arg(offered - 1));
+
+    TBookLock lock(o.file);
+    if (!lock.Acquire())
+        return Fail(LockedMessage(o.file));
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    TCsvImportResult result;
+    bool created = false;
+    const std::int32_t catId =
+        FindOrCreateCategory(*book.CatList, CsvImportCategoryName(), ImageIndex::Import, created);
+    ImportCsvLines(book, catId, lines, options, QLocale(), result);
+    for (const QString& message : SkippedLineMessages(result))
+        Print(stderr, message + QLatin1Char('\n'));
+    if (!SaveBook(o, book, header, password, problem))
+        return Fail(problem);
+    Print(stderr, ImportCountsText(book) + QLatin1Char('\n'));
+    return result.SkippedCount > 0 ? kLinesSkipped : kOk;
+}
+
+int ImportPhoneBook(const Options& o) {
+    TBookLock lock(o.file);
+    if (!lock.Acquire())
+        return Fail(LockedMessage(o.file));
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    TPhoneBookImportResult result;
+    QString problem;
+    if (!ImportPhoneBookFile(book, o.second, result, problem))
+        return Fail(problem);
+    if (!SaveBook(o, book, header, password, problem))
+        return Fail(problem);
+    Print(stderr, ImportCountsText(book) + QLatin1Char('\n'));
+    return kOk;
+}
+
+int Export(const Options& o) {
+    TExportSettings settings;
+    if (o.format == QLatin1String("text"))
+        settings.Format = TExportFormat::Text;
+    else if (o.format == QLatin1String("html"))
+        settings.Format = TExportFormat::Html;
+    else
+        return Usage(QStringLiteral("--format muss text oder html sein."));
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    settings.CategoryHeadings = !o.noHeadings;
+    settings.UserName = book.UserName;
+    settings.Now = TClock::Now();
+    settings.Homepage = ProgramHomepage();
+    bool written;
+    if (o.second == QLatin1String("-")) {
+        QFile out;
+        written = out.open(stdout, QIODevice::WriteOnly) && WriteExport(out, book, settings) &&
+                  out.flush();
+    } else {
+        written = ExportToFile(o.second, book, settings);
+    }
+    if (!written)
+        return Fail(QStringLiteral("Fehler beim Speichern der Datei %1!").arg(o.second));
+    Print(stderr, QStringLiteral("Export erfolgreich abgeschlossen!\n"));
+    return kOk;
 }
 
 int Dump(const Options& o) {
@@ -222,6 +471,9 @@ int Create(const Options& o) {
     TProjectOptions book;
     if (!BookFromJson(doc.object(), book, problem))
         return Fail(problem);
+    TBookLock lock(o.file);
+    if (QFileInfo::exists(o.file) && !lock.Acquire())
+        return Fail(LockedMessage(o.file));
     TCipherSet ciphers;
     TSaveOptions save;
     save.Cipher = cipher;
@@ -288,5 +540,11 @@ int main(int argc, char* argv[]) {
         return EncryptFile(o);
     if (o.command == QLatin1String("decrypt-file"))
         return DecryptFile(o);
+    if (o.command == QLatin1String("import-csv"))
+        return ImportCsv(o);
+    if (o.command == QLatin1String("import-phonebook"))
+        return ImportPhoneBook(o);
+    if (o.command == QLatin1String("export"))
+        return Export(o);
     return Usage(QStringLiteral("Unbekannter Befehl: %1").arg(o.command));
 }

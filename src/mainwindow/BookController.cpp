@@ -2,6 +2,7 @@
 
 #include "mainwindow/AddressCommands.h"
 #include "mainwindow/ContactCommands.h"
+#include "mainwindow/ExchangeCommands.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
@@ -19,7 +20,8 @@ TBookController::TBookController(TMain& main, TProjectOptions& project, TSession
       FTree(std::make_unique<TTreeController>(FBook, *FList)),
       FCommands(std::make_unique<TAddressCommands>(FBook, *FList, *FTree)),
       FInfo(std::make_unique<TInfoWindowController>()),
-      FContacts(std::make_unique<TContactCommands>(FBook, *FList, *FInfo)) {
+      FContacts(std::make_unique<TContactCommands>(FBook, *FList, *FInfo)),
+      FExchange(std::make_unique<TExchangeCommands>(FBook, *FList, *FTree)) {
     // A card shows a copy of the record: it goes before the record is changed or deleted.
     FCommands->CloseInfoWindow = [this] { FInfo->CloseInfoWindow(); };
     // Widths the user dragged go into the file with every save.
@@ -38,6 +40,7 @@ void TBookController::EnableBookCommands(bool open) {
                             main.Liste1, main.Details1})
         action->setEnabled(open);
     main.Spaltenanzeigen1->setEnabled(open && FBook.Project.FileOptions.ListViewStyle == lvsReport);
+    FExchange->SetEnabled(open);
     FTree->UpdateCategoryCommands();
     FList->LVSelectItem();
 }

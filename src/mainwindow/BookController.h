@@ -11,6 +11,7 @@ namespace vindera {
 class TAddressCommands;
 class TContactCommands;
 class TInfoWindowController;
+class TExchangeCommands;
 class TListController;
 class TTreeController;
 
@@ -34,6 +35,7 @@ public:
     TAddressCommands& Commands() { return *FCommands; }
     // The address information window; closed with the book.
     TInfoWindowController& Info() { return *FInfo; }
+    TExchangeCommands& Exchange() { return *FExchange; }
     const TBookContext& Context() const { return FBook; }
 
 private:
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<TAddressCommands> FCommands;
     std::unique_ptr<TInfoWindowController> FInfo;
     std::unique_ptr<TContactCommands> FContacts;
+    std::unique_ptr<TExchangeCommands> FExchange;
 };
 
 } // namespace vindera

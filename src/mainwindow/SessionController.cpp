@@ -1,6 +1,7 @@
 #include "mainwindow/SessionController.h"
 
 #include "mainwindow/BookController.h"
+#include "mainwindow/EncryptCryptFileDlg.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TelephonyController.h"
@@ -62,6 +63,12 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     connect(FMain.Passwortndern1, &QAction::triggered, FSession.get(),
             &TSession::Passwortndern1Click);
     FMain.closeQuery = [this] { return FSession->FormCloseQuery(); };
+    // The file tool works on any file, with or without an open book.
+    FMain.Dateienverentschlsseln1->setEnabled(true);
+    connect(FMain.Dateienverentschlsseln1, &QAction::triggered, this, [this] {
+        TEncryptCryptFileDlg dialog(FCiphers, &FMain);
+        dialog.exec();
+    });
 }
 
 TSessionController::~TSessionController() = default;

@@ -89,9 +89,6 @@ QString TAddressEntry::*LDOTextField(TLDO value) {
     return nullptr;
 }
 
-namespace {
-
-// The locale's long time format without its time zone: a change date is local time.
 QString LongTimeFormat(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString result;
@@ -105,8 +102,6 @@ QString LongTimeFormat(const QLocale& locale) {
     }
     return result.trimmed();
 }
-
-} // namespace
 
 QString FormatBirthday(TDateTime value, const QLocale& locale) {
     if (value == 0)

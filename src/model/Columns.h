@@ -24,6 +24,8 @@ QString TAddressEntry::*LDOTextField(TLDO value);
 
 // A birthday as the list shows it: empty for 0, else the short date.
 QString FormatBirthday(TDateTime value, const QLocale& locale = QLocale());
+// The locale's long time format without its time zone: book times are local times.
+QString LongTimeFormat(const QLocale& locale);
 // A change date: short date and long time, also for 0.
 QString FormatLastChanged(TDateTime value, const QLocale& locale = QLocale());
 

@@ -20,26 +20,38 @@ std::function<QDateTime()>& ClockOverride() {
     return now;
 }
 
-} // namespace
-
-QDateTime DateTimeToQDateTime(TDateTime value) {
+// Day and time of day of a day count; false for values no QDateTime can carry.
+bool Split(TDateTime value, qint64& dayCount, qint64& ms) {
     if (!std::isfinite(value) || std::fabs(value) > MaxDays)
-        return {};
+        return false;
     // The whole part counts days, the fraction is the time of day even for negative
     // values: -1.25 is 29 December 1899, 06:00.
     const double days = std::trunc(value);
-    qint64 ms = std::llround(std::fabs(value - days) * MsPerDay);
-    qint64 dayCount = static_cast<qint64>(days);
+    ms = std::llround(std::fabs(value - days) * MsPerDay);
+    dayCount = static_cast<qint64>(days);
     if (ms >= static_cast<qint64>(MsPerDay)) {
         ms -= static_cast<qint64>(MsPerDay);
         dayCount += days < 0 ? -1 : 1;
     }
+    return true;
+}
+
+} // namespace
+
+QDateTime DateTimeToQDateTime(TDateTime value) {
+    qint64 dayCount = 0, ms = 0;
+    if (!Split(value, dayCount, ms))
+        return {};
     const QDate date = Epoch().addDays(dayCount);
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
+// Without a QDateTime: a local date-time asks the time zone database every time.
 QDate DateTimeToQDate(TDateTime value) {
-    return DateTimeToQDateTime(value).date();
+    qint64 dayCount = 0, ms = 0;
+    if (!Split(value, dayCount, ms))
+        return {};
+    return Epoch().addDays(dayCount);
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime& value) {

@@ -2,6 +2,8 @@
 
 #include "shell/MessageBox.h"
 #include "storage/AddressFile.h"
+#include "storage/Ansi.h"
+#include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 
 #include <QDir>
@@ -36,6 +38,8 @@ QString WithTrailingSlash(QString path) {
 TSession::TSession(TProjectOptions& project, TOptions& options, TCipherSet& ciphers, TSessionUi& ui,
                    QObject* parent)
     : QObject(parent), FProject(project), FOptions(options), FCiphers(ciphers), FUi(ui) {}
+
+TSession::~TSession() = default;
 
 QString TSession::GetDataPath() const {
     QString path = FOptions.DataPath;
@@ -95,6 +99,10 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
                            QString(), mkError, mbtOK);
             return false;
         }
+        if (!IsAnsiRepresentable(newPassword)) {
+            ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+            return false;
+        }
         ShowMessageBox(QStringLiteral("Die neue Adressdatei wird angelegt, sobald Sie einen "
                                       "Eintrag zur Adressdatei hinzufügen und diese speichern."),
                        QString(), mkInformation, mbtOK);
@@ -109,6 +117,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
         FProject.UserName = user;
         FProject.Password = effectivePassword;
         SetChanged(true);
+        HoldBookLock(path);
         return true;
     }
 
@@ -124,7 +133,15 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     FProject.UserName = user;
     FProject.Password = effectivePassword;
     FMustRebuildMenue = true;
+    HoldBookLock(path);
     return true;
+}
+
+void TSession::HoldBookLock(const QString& path) {
+    // vdx refuses to write a book while this is held: our next save would drop its change.
+    // A lock vdx holds for a moment does not keep the user out.
+    FLock = std::make_unique<TBookLock>(path);
+    FLock->Acquire(1000);
 }
 
 bool TSession::SaveAddressFile() {
@@ -201,6 +218,10 @@ void TSession::Passwortndern1Click() {
                        QString(), mkError, mbtOK);
         return;
     }
+    if (!IsAnsiRepresentable(newPassword)) {
+        ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+        return;
+    }
     // The new password counts only once the file has been written with it.
     const QString old = FProject.Password;
     FProject.Password = newPassword;
@@ -231,9 +252,14 @@ bool TSession::FormCloseQuery() {
 }
 
 void TSession::CloseBook() {
+    FLock.reset();
     FMustRebuildMenue = true;
     ResetProjectOptions(FProject);
     SetChanged(false);
+}
+
+bool TSession::HoldsBookLock() const {
+    return FLock && FLock->IsHeld();
 }
 
 } // namespace vindera

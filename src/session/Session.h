@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace vindera {
 
+class TBookLock;
 class TCipherSet;
 
 // The dialogs the session needs, behind a seam so its flows run in tests
@@ -35,6 +38,7 @@ class TSession : public QObject {
 public:
     TSession(TProjectOptions& project, TOptions& options, TCipherSet& ciphers, TSessionUi& ui,
              QObject* parent = nullptr);
+    ~TSession() override;
 
     // The data folder, created when missing, with a trailing slash.
     QString GetDataPath() const;
@@ -62,6 +66,8 @@ public:
     void SetChanged(bool changed);
     bool MustRebuildMenue() const { return FMustRebuildMenue; }
     void SetMustRebuildMenue(bool value) { FMustRebuildMenue = value; }
+    // Whether the open book's lock beside its file is ours.
+    bool HoldsBookLock() const;
 
 signals:
     void changedChanged(bool changed);
@@ -71,12 +77,15 @@ signals:
     void aboutToSave();
 
 private:
+    void HoldBookLock(const QString& path);
+
     TProjectOptions& FProject;
     TOptions& FOptions;
     TCipherSet& FCiphers;
     TSessionUi& FUi;
     bool FChanged = false;
     bool FMustRebuildMenue = true;
+    std::unique_ptr<TBookLock> FLock;
 };
 
 } // namespace vindera

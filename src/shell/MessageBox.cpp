@@ -85,13 +85,31 @@ bool IsMainInstruction(TMessageKind kind) {
     return kind == mkError || kind == mkWarning;
 }
 
+// A long run without a blank (a path, a line read from a file) would stretch the box past
+// the screen: zero-width spaces let it wrap.
+QString Breakable(const QString& text) {
+    constexpr int MaxRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / MaxRun);
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= MaxRun && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 // Escaped, so that a file name with "<" or "&" shows as typed; pre-wrap keeps
 // line breaks and spacing of the plain text.
 QString MainInstructionHtml(const QString& text) {
     // Rich text breaks the line at CR and again at LF: one break per CR LF.
     const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return QStringLiteral("<p style=\"white-space:pre-wrap; font-size:large; font-weight:bold\">") +
-           lines.toHtmlEscaped() + QStringLiteral("</p>");
+           Breakable(lines).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // QMessageBox would turn "No" or "Abort" into the Escape answer; a box without
@@ -136,7 +154,7 @@ public:
         } else {
             // Plain: a text that happens to look like markup is shown as it is.
             box->setTextFormat(Qt::PlainText);
-            box->setText(request.Text);
+            box->setText(Breakable(request.Text));
         }
         const QMessageBox::StandardButton closeButton = CloseButtonFor(request.Buttons);
         box->Closable = closeButton != QMessageBox::NoButton;

@@ -49,4 +49,14 @@ QByteArray ToAnsi(const QString& text) {
     return bytes;
 }
 
+bool IsAnsiRepresentable(const QString& text) {
+    return FromAnsi(ToAnsi(text)) == text;
+}
+
+QString NonAnsiPasswordMessage() {
+    return QStringLiteral("Das Passwort enthält Zeichen, die nicht verwendet werden können. "
+                          "Bitte verwenden Sie nur Buchstaben, Ziffern und die üblichen "
+                          "Satz- und Sonderzeichen.");
+}
+
 } // namespace vindera

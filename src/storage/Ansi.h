@@ -11,5 +11,10 @@ namespace vindera {
 QString FromAnsi(QByteArrayView bytes);
 // A character the code page lacks becomes '?' (one per character, surrogate pairs included).
 QByteArray ToAnsi(const QString& text);
+// True when ToAnsi keeps every character: a password with others would collide with the
+// one that has "?" in their place.
+bool IsAnsiRepresentable(const QString& text);
+// The German refusal of such a password.
+QString NonAnsiPasswordMessage();
 
 } // namespace vindera

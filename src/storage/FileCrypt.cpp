@@ -30,6 +30,16 @@ bool WriteWhole(const QString& name, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// The plain copy is readable by no one the original was hidden from.
+bool WriteBackup(const QString& name, const QString& original, const QByteArray& bytes) {
+    const QFileDevice::Permissions permissions = QFile::permissions(original);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) ||
+        file.write(bytes) != bytes.size())
+        return false;
+    return file.commit() && QFile::setPermissions(name, permissions);
+}
+
 } // namespace
 
 bool IsAddressFileExtension(const QString& name) {
@@ -48,6 +58,8 @@ TFileCryptResult EncryptFileInPlace(const QString& name, int cipher, const QStri
     if (password != confirmation)
         return Fail(QStringLiteral("Das Passwort stimmt nicht mit der Passwortwiederholung "
                                    "überein!"));
+    if (!IsAnsiRepresentable(password))
+        return Fail(NonAnsiPasswordMessage());
 
     QFile source(name);
     if (!source.open(QIODevice::ReadOnly))
@@ -59,7 +71,7 @@ TFileCryptResult EncryptFileInPlace(const QString& name, int cipher, const QStri
     if (!readOk)
         return Fail(QStringLiteral("Kann Datei %1 nicht öffnen!").arg(name));
 
-    if (createBackup && !WriteWhole(name + QStringLiteral(".bak"), data))
+    if (createBackup && !WriteBackup(name + QStringLiteral(".bak"), name, data))
         return Fail(QStringLiteral("Kann Sicherungsdatei nicht erstellen!"));
 
     if (cipher < 0 || cipher >= kCryptTypeCount)

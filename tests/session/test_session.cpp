@@ -1,5 +1,7 @@
 #include "session/Session.h"
 #include "storage/AddressFile.h"
+#include "storage/Ansi.h"
+#include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "support/ScriptedMessages.h"
 
@@ -289,6 +291,9 @@ TEST_F(SessionTest, PasswordChange) {
          "Das derzeitige Passwort ist nicht korrekt!", "alt"},
         {"repetition differs", QStringList{"alt", "neu", "neu2"},
          "Das neue Passwort stimmt nicht mit der Passwortwiederholung überein!", "alt"},
+        // "Ł" would be stored as "?": "?ódź" and "Łódź" would open the same book.
+        {"not in Windows-1252", QStringList{"alt", "Łódź", "Łódź"}, NonAnsiPasswordMessage(),
+         "alt"},
         {"changed", QStringList{"alt", "neu", "neu"}, "Das Passwort wurde geändert!", "neu"},
     };
     for (const Case& c : cases) {
@@ -306,6 +311,27 @@ TEST_F(SessionTest, PasswordChange) {
                   TOpenStatus::Opened);
     }
     EXPECT_FALSE(session.Changed());
+}
+
+TEST_F(SessionTest, NewBookPasswordOutsideWindows1252IsRefused) {
+    TScriptedMessages messages;
+    messages.AnswerYes().AnswerOK();
+    ui.Answers.push_back(QStringList{"Łódź", "Łódź"});
+    EXPECT_FALSE(session.OpenAddressFile("anna", "x"));
+    EXPECT_EQ(messages.Last().Text, NonAnsiPasswordMessage());
+    EXPECT_EQ(messages.Last().Kind, mkError);
+    EXPECT_FALSE(project.IsOpen());
+}
+
+// vdx must not write behind the open book: the lock beside it lives as long as the book.
+TEST_F(SessionTest, OpenBookHoldsItsLockUntilClosed) {
+    CreateErika();
+    EXPECT_TRUE(session.HoldsBookLock());
+    TBookLock writer(BookPath("erika"));
+    EXPECT_FALSE(writer.Acquire());
+    session.CloseBook();
+    EXPECT_FALSE(session.HoldsBookLock());
+    EXPECT_TRUE(writer.Acquire());
 }
 
 TEST_F(SessionTest, SaveToAnotherFolder) {

@@ -280,6 +280,31 @@ TEST_F(MessageBoxWidgetTest, KindGivesIconTitleAndHowTheTextIsShown) {
     }
 }
 
+// A line read from a file can run for 200 characters without a blank.
+TEST_F(MessageBoxWidgetTest, LongRunsWithoutBlanksWrapInsteadOfWideningTheBox) {
+    const QString text = QStringLiteral("Inhalt der Zeile \"") + QString(200, QLatin1Char('x')) +
+                         QStringLiteral("\"");
+    for (TMessageKind kind : {mkError, mkInformation}) {
+        int width = 0;
+        QString shown;
+        ShowAndAct(
+            kind, mbtOK,
+            [&](QMessageBox& box) {
+                width = box.width();
+                QTextDocument document;
+                if (box.textFormat() == Qt::RichText)
+                    document.setHtml(box.text());
+                else
+                    document.setPlainText(box.text());
+                shown = document.toPlainText();
+                Click(box, QMessageBox::Ok);
+            },
+            text);
+        EXPECT_LT(width, 800) << kind;
+        EXPECT_EQ(shown.remove(QChar(0x200B)), text) << kind;
+    }
+}
+
 TEST_F(MessageBoxWidgetTest, BoxIsModalToTheActiveWindow) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vindera"));

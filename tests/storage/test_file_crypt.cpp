@@ -1,3 +1,4 @@
+#include "storage/Ansi.h"
 #include "storage/CipherSet.h"
 #include "storage/FileCrypt.h"
 #include "support/ReferenceCrypt.h"
@@ -120,6 +121,32 @@ TEST_F(FileCryptTest, EncryptRefusals) {
               QStringLiteral("Das Passwort stimmt nicht mit der Passwortwiederholung überein!"));
     EXPECT_EQ(ReadAll(name), QByteArray("abc"));
     EXPECT_FALSE(QFile::exists(name + QStringLiteral(".bak")));
+
+    // "€" is in Windows-1252, "Ł" and an emoji are not: they would all become "?".
+    for (const QString& password : {QStringLiteral("Łódź"), QStringLiteral("a\U0001F600")}) {
+        const TFileCryptResult refused =
+            EncryptFileInPlace(name, ctBlowFish, password, password, true, ciphers);
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_EQ(refused.Message, NonAnsiPasswordMessage());
+        EXPECT_EQ(ReadAll(name), QByteArray("abc"));
+    }
+    EXPECT_TRUE(Encrypt(ctBlowFish, QStringLiteral("5 € für Jörg")).Ok);
+}
+
+TEST_F(FileCryptTest, BackupHasTheOriginalsPermissions) {
+    for (const QFileDevice::Permissions permissions :
+         {QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+              QFileDevice::ReadOther}) {
+        QFile::remove(name + QStringLiteral(".bak"));
+        WriteAll(name, "geheim");
+        ASSERT_TRUE(QFile::setPermissions(name, permissions));
+        ASSERT_TRUE(Encrypt(ctTwoFish, QStringLiteral("pw"), true).Ok);
+        const auto withoutUser = [](QFileDevice::Permissions p) {
+            return p & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        EXPECT_EQ(withoutUser(QFile::permissions(name + QStringLiteral(".bak"))), permissions);
+    }
 }
 
 TEST_F(FileCryptTest, FailedWriteKeepsThePlainFile) {

@@ -1,0 +1,114 @@
+#include "mainwindow/ExchangeCommands.h"
+
+#include "exchange/CsvImport.h"
+#include "exchange/ExportDlg.h"
+#include "exchange/ImportDlg.h"
+#include "exchange/PhoneBook.h"
+#include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/ListController.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/TreeController.h"
+#include "shell/FileDialogs.h"
+#include "shell/MessageBox.h"
+#include "shell/WaitCursor.h"
+
+#include <QAction>
+#include <QSignalBlocker>
+#include <QTreeWidgetItem>
+
+namespace vindera {
+
+TExchangeCommands::TExchangeCommands(const TBookContext& book, TListController& list,
+                                     TTreeController& tree, QObject* parent)
+    : QObject(parent), FBook(book), FList(list), FTree(tree) {
+    RunWizard = [](TImportDlg& wizard) { return wizard.exec() == QDialog::Accepted; };
+    RunExportDialog = [](QDialog& dialog) { dialog.exec(); };
+    TMain& main = FBook.Main;
+    connect(main.Importieren1, &QAction::triggered, this, &TExchangeCommands::Importieren1Click);
+    connect(main.TarvikImport1, &QAction::triggered, this, &TExchangeCommands::TarvikImport1Click);
+    connect(main.Exportieren1, &QAction::triggered, this, &TExchangeCommands::Exportieren1Click);
+}
+
+void TExchangeCommands::SetEnabled(bool open) {
+    TMain& main = FBook.Main;
+    for (QAction* action : {main.Importieren1, main.TarvikImport1, main.Exportieren1})
+        action->setEnabled(open);
+}
+
+void TExchangeCommands::ShowImported(std::int32_t catId, bool categoryCreated, bool imported) {
+    if (categoryCreated)
+        FBook.MustRebuildMenue();
+    if (categoryCreated || imported)
+        FBook.MarkChanged(); // before the refill: the list's order follows the book's changes
+    TCategoryTreeView& view = *FBook.Main.TV;
+    {
+        // Selected before the rebuild, which keeps the selected category: one refill.
+        const QSignalBlocker quiet(view);
+        QTreeWidgetItem* node = view.NodeOf(catId);
+        if (!node && view.Root()) {
+            for (TCatEntry& category : *FBook.Project.CatList)
+                if (category.CatId == catId) {
+                    node = new QTreeWidgetItem(view.Root());
+                    TCategoryTreeView::SetCategory(node, &category);
+                    break;
+                }
+        }
+        if (node)
+            view.setCurrentItem(node);
+    }
+    FTree.ShowTV();
+    FBook.Main.setCountsText(ImportCountsText(FBook.Project));
+    if (imported)
+        FBook.MustRebuildMenue();
+}
+
+void TExchangeCommands::Importieren1Click() {
+    if (!FBook.IsOpen())
+        return;
+    TImportDlg wizard(&FBook.Main);
+    if (!RunWizard || !RunWizard(wizard))
+        return;
+    TCsvImportResult result;
+    QString error;
+    bool read;
+    {
+        TWaitCursor busy;
+        read = ImportCsvFile(FBook.Project, wizard.FileName(), wizard.ImportOptions(), QLocale(),
+                             result, error);
+    }
+    if (!read)
+        ShowMessageBox(error, QString(), mkError, mbtOK);
+    for (const QString& message : SkippedLineMessages(result))
+        ShowMessageBox(message, QString(), mkError, mbtOK);
+    ShowImported(result.CatId, result.CategoryCreated, result.Imported > 0);
+}
+
+void TExchangeCommands::TarvikImport1Click() {
+    if (!FBook.IsOpen())
+        return;
+    const QString fileName =
+        GetOpenFileName(&FBook.Main, QStringLiteral("Datei öffnen"), QStringLiteral("TV-TBook.dat"),
+                        QStringLiteral("TV-TBook.dat (TV-TBook.dat)"));
+    if (fileName.isEmpty())
+        return;
+    TPhoneBookImportResult result;
+    QString error;
+    bool read;
+    {
+        TWaitCursor busy;
+        read = ImportPhoneBookFile(FBook.Project, fileName, result, error);
+    }
+    if (!read)
+        ShowMessageBox(error, QString(), mkError, mbtOK);
+    ShowImported(result.CatId, result.CategoryCreated, result.Imported > 0);
+}
+
+void TExchangeCommands::Exportieren1Click() {
+    if (!FBook.IsOpen())
+        return;
+    TExportDlg dialog(FBook.Project, &FBook.Main);
+    if (RunExportDialog)
+        RunExportDialog(dialog);
+}
+
+} // namespace vindera
