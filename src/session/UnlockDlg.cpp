@@ -1,0 +1,67 @@
+#include "session/UnlockDlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vindera {
+
+TUnlockDlg::TUnlockDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("UnlockDlg"));
+    setWindowTitle(QStringLiteral("Zugriff gesperrt"));
+
+    auto* text =
+        new QLabel(QStringLiteral("Geben Sie das Passwort ein, um den Zugriff zu ermöglichen."));
+    text->setWordWrap(true);
+
+    PWEdit = new QLineEdit;
+    PWEdit->setObjectName(QStringLiteral("PWEdit"));
+    PWEdit->setEchoMode(QLineEdit::Password);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Passwort:"), PWEdit);
+
+    auto* box = new QDialogButtonBox;
+    OkButton = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    CancelButton = box->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QuitButton =
+        box->addButton(QStringLiteral("Programm beenden"), QDialogButtonBox::DestructiveRole);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(QuitButton, &QPushButton::clicked, this, [this] { done(QuitCode); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addLayout(form);
+    layout->addWidget(box);
+    setMinimumWidth(360);
+}
+
+TUnlockDlg::~TUnlockDlg() {
+    PWEdit->clear();
+}
+
+void TUnlockDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Asked for from the tray or a second start: the dialog must not open behind others.
+    raise();
+    activateWindow();
+    PWEdit->setFocus();
+}
+
+TUnlockAnswer TUnlockDlg::Ask(QWidget* parent, QString& password) {
+    TUnlockDlg dlg(parent);
+    const int result = dlg.exec();
+    if (result == QDialog::Accepted) {
+        password = dlg.PWEdit->text();
+        dlg.PWEdit->clear();
+        return TUnlockAnswer::Ok;
+    }
+    dlg.PWEdit->clear();
+    return result == QuitCode ? TUnlockAnswer::Quit : TUnlockAnswer::Cancel;
+}
+
+} // namespace vindera
