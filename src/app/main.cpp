@@ -1,10 +1,14 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
+#include "mainwindow/WindowLifecycle.h"
+#include "session/Session.h"
 #include "shell/OnlyOne.h"
+#include "shell/TermSignal.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 
 using namespace vindera;
@@ -12,6 +16,8 @@ using namespace vindera;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vindera"));
+    // The window hides into the tray; closing a dialog meanwhile must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // "Ja", "Nein", "Abbrechen" in Qt's own dialogs.
     QTranslator qtGerman;
@@ -25,18 +31,31 @@ int main(int argc, char* argv[]) {
 
     TMain main;
     TSessionController session(main);
-    // A second start brings this copy forward: the dialog it waits in, or the window.
-    QObject::connect(&instance, &TSingleInstance::restoreRequested, &main, [&main] {
-        QWidget* front = QApplication::activeModalWidget();
-        if (!front) {
-            main.showNormal();
-            front = &main;
-        }
-        front->raise();
-        front->activateWindow();
+    QObject::connect(&main, &TMain::closeAccepted, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // A second start brings this copy forward: the dialog it waits in, or the window,
+    // past the lock.
+    QObject::connect(&instance, &TSingleInstance::restoreRequested, &session.Lifecycle(),
+                     &TWindowLifecycle::RestoreRequested);
+    // The desktop session ends: the close query saves or asks, as "Beenden" does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &main,
+                     [&main](QSessionManager& manager) {
+                         main.Beenden2Click();
+                         if (!main.Quitting() && manager.allowsInteraction())
+                             manager.cancel();
+                     });
+    // Terminated from outside: no one to answer a question; the book is saved if AutoSave.
+    TTermSignal term;
+    QObject::connect(&term, &TTermSignal::terminateRequested, &main, [&] {
+        if (session.Options().AutoSave && session.Session().Changed())
+            session.Session().SaveAddressFile();
+        main.closeQuery = nullptr;
+        QCoreApplication::quit();
     });
+
     if (!session.Start())
         return 0;
-    main.show();
-    return app.exec();
+    const int result = app.exec();
+    session.Finish();
+    return result;
 }

@@ -73,7 +73,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
             if (!action->isSeparator())
                 action->setEnabled(action == Beenden2);
     setSessionCommandsEnabled(false);
-    connect(Beenden2, &QAction::triggered, this, &QWidget::close);
+    connect(Beenden2, &QAction::triggered, this, &TMain::Beenden2Click);
 
     ClockTimer = new QTimer(this);
     ClockTimer->setInterval(1000);
@@ -409,12 +409,20 @@ void TMain::centerOnPrimaryScreen() {
     move(frame.topLeft());
 }
 
+void TMain::Beenden2Click() {
+    FQuitting = true;
+    // A refused close query leaves the window as it was.
+    if (!close())
+        FQuitting = false;
+}
+
 void TMain::closeEvent(QCloseEvent* event) {
     if (closeQuery && !closeQuery()) {
         event->ignore();
         return;
     }
     event->accept();
+    emit closeAccepted();
 }
 
 } // namespace vindera

@@ -124,6 +124,11 @@ public:
     // Asked before the window closes; false keeps it open. Without a hook it closes.
     std::function<bool()> closeQuery;
 
+    // "Beenden": the one way to end the program; closes through the close query.
+    void Beenden2Click();
+    // While "Beenden" closes the window; any other close request only hides it.
+    bool Quitting() const { return FQuitting; }
+
     enum TStatusPanel { spFileName = 0, spCounts = 1, spChanged = 2, spClock = 3 };
     static constexpr int StatusPanelCount = 4;
     QLabel* statusPanel(int panel) const;
@@ -149,6 +154,10 @@ public:
     // Lays the status panels out for the status bar's current width.
     void StatusBarResize();
 
+signals:
+    // The close query let the window close: the program ends.
+    void closeAccepted();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,6 +174,7 @@ private:
                            const QString& hint);
 
     bool FSessionCommandsEnabled = false;
+    bool FQuitting = false;
     QWidget* FStatusPanels = nullptr;
     std::array<QLabel*, StatusPanelCount> FPanels{};
     QTimer* ClockTimer = nullptr;

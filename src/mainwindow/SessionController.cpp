@@ -2,10 +2,14 @@
 
 #include "mainwindow/BookController.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/TreeController.h"
+#include "mainwindow/WindowLifecycle.h"
+#include "session/AccessLock.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
 #include "shell/MessageBox.h"
+#include "shell/TrayIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,13 +17,17 @@
 
 namespace vindera {
 
-TSessionController::TSessionController(TMain& main, const QString& settingsFile, QObject* parent)
+TSessionController::TSessionController(TMain& main, const QString& settingsFile,
+                                       std::unique_ptr<TTrayIcon> tray, QObject* parent)
     : QObject(parent), FMain(main),
       FSettings(settingsFile.isEmpty() ? TTheRegIniFile::DefaultFileName() : settingsFile),
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
       FSession(std::make_unique<TSession>(FProjectOptions, FOptions, FCiphers, *FUi, this)),
       FLogin(std::make_unique<TLogin>(*FSession, FOptions, FSettings, FCredentials, &main)),
-      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)) {
+      FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
+      FTray(tray ? std::move(tray) : std::make_unique<TSystemTrayIcon>()),
+      FLock(std::make_unique<TAccessLock>(FOptions)),
+      FLifecycle(std::make_unique<TWindowLifecycle>(main, *FTray, *FLock, FSettings)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
@@ -36,13 +44,36 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     connect(FMain.Passwortndern1, &QAction::triggered, FSession.get(),
             &TSession::Passwortndern1Click);
     FMain.closeQuery = [this] { return FSession->FormCloseQuery(); };
+
+    FLock->Hooks.Password = [this] { return FProjectOptions.Password; };
+    FMain.Zugriffsperren1->setEnabled(false);
+    connect(FMain.Zugriffsperren1, &QAction::triggered, FLock.get(),
+            &TAccessLock::Zugriffsperren1Click);
+    TWindowLifecycle::TBookHooks& book = FLifecycle->Book;
+    book.IsOpen = [this] { return FProjectOptions.IsOpen(); };
+    book.ClearContent = [this] { FBook->Hidden(); };
+    book.RestoreContent = [this] { FBook->Shown(); };
+    book.RebuildMenu = [this](TTrayMenu& menu) {
+        if (!FSession->MustRebuildMenue())
+            return;
+        FSession->SetMustRebuildMenue(false);
+        menu.Rebuild(FProjectOptions, FBook->Tree().Categories());
+    };
 }
 
 TSessionController::~TSessionController() = default;
 
 bool TSessionController::Start() {
     LoadOptions(FOptions, FSettings, FCredentials);
-    return FLogin->Login(true);
+    FLifecycle->FormCreate();
+    if (!FLogin->Login(true))
+        return false;
+    FLifecycle->StartShown(FOptions.ShowAsIcon);
+    return true;
+}
+
+void TSessionController::Finish() {
+    FLifecycle->FormDestroy();
 }
 
 void TSessionController::LoggedIn() {
@@ -51,12 +82,17 @@ void TSessionController::LoggedIn() {
     // Showing the book is no change of it.
     FSession->SetChanged(false);
     FMain.setChanged(false);
+    FSession->SetMustRebuildMenue(true);
+    FMain.Zugriffsperren1->setEnabled(true);
+    FLifecycle->BookOpened();
 }
 
 void TSessionController::LogoutClick() {
     if (!FSession->FormCloseQuery())
         return;
     FMain.setSessionCommandsEnabled(false);
+    FMain.Zugriffsperren1->setEnabled(false);
+    FLifecycle->BookClosing();
     FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());

@@ -4,6 +4,7 @@
 #include "shell/CredentialStore.h"
 #include "shell/Options.h"
 #include "shell/RegIni.h"
+#include "shell/TrayIcon.h"
 #include "storage/CipherSet.h"
 
 #include <QObject>
@@ -12,24 +13,31 @@
 
 namespace vindera {
 
+class TAccessLock;
 class TBookController;
 class TLogin;
 class TMain;
 class TSession;
 class TWidgetSessionUi;
+class TWindowLifecycle;
 
 // Ties the open book, the settings and the session commands to the main window.
 class TSessionController : public QObject {
     Q_OBJECT
 
 public:
-    // settingsFile: the settings store's file; empty for the user's own.
+    // settingsFile: the settings store's file; empty for the user's own. tray: the
+    // notification-area icon; none for the system's own.
     explicit TSessionController(TMain& main, const QString& settingsFile = QString(),
+                                std::unique_ptr<TTrayIcon> tray = nullptr,
                                 QObject* parent = nullptr);
     ~TSessionController() override;
 
-    // Reads the settings and runs the first login; false when the user quit there.
+    // Reads the settings, places the window and runs the first login; false when the user
+    // quit there. Then the window shows, or hides into the tray with ShowAsIcon.
     bool Start();
+    // At the end of the program: splitter and window position into the settings.
+    void Finish();
 
     TSession& Session() { return *FSession; }
     TLogin& Login() { return *FLogin; }
@@ -37,6 +45,10 @@ public:
     TProjectOptions& ProjectOptions() { return FProjectOptions; }
     TOptions& Options() { return FOptions; }
     TCipherSet& Ciphers() { return FCiphers; }
+    TTheRegIniFile& Settings() { return FSettings; }
+    TAccessLock& Lock() { return *FLock; }
+    TTrayIcon& Tray() { return *FTray; }
+    TWindowLifecycle& Lifecycle() { return *FLifecycle; }
 
     void LogoutClick();
 
@@ -53,6 +65,9 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TLogin> FLogin;
     std::unique_ptr<TBookController> FBook;
+    std::unique_ptr<TTrayIcon> FTray;
+    std::unique_ptr<TAccessLock> FLock;
+    std::unique_ptr<TWindowLifecycle> FLifecycle;
 };
 
 } // namespace vindera
