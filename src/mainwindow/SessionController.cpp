@@ -9,6 +9,7 @@
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
 #include "shell/MessageBox.h"
+#include "shell/SuspendWatcher.h"
 #include "shell/TrayIcon.h"
 
 #include <QAction>
@@ -69,6 +70,11 @@ bool TSessionController::Start() {
     if (!FLogin->Login(true))
         return false;
     FLifecycle->StartShown(FOptions.ShowAsIcon);
+    // Locked before the machine sleeps; without logind there is no such notice.
+    FSuspend = std::make_unique<TSuspendWatcher>();
+    connect(FSuspend.get(), &TSuspendWatcher::aboutToSleep, FLifecycle.get(),
+            &TWindowLifecycle::LockForSuspend);
+    FSuspend->Start();
     return true;
 }
 

@@ -18,6 +18,7 @@ class TBookController;
 class TLogin;
 class TMain;
 class TSession;
+class TSuspendWatcher;
 class TWidgetSessionUi;
 class TWindowLifecycle;
 
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<TTrayIcon> FTray;
     std::unique_ptr<TAccessLock> FLock;
     std::unique_ptr<TWindowLifecycle> FLifecycle;
+    std::unique_ptr<TSuspendWatcher> FSuspend;
 };
 
 } // namespace vindera

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QMenuBar>
 #include <QSplitter>
@@ -235,6 +236,27 @@ void TWindowLifecycle::ShowTrayMenu(const QPoint& globalPos) {
         return;
     PrepareMenu();
     FTrayMenu.Menu()->popup(globalPos);
+}
+
+void TWindowLifecycle::CloseOtherWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &FMain || !window->isVisible() || qobject_cast<QMenu*>(window))
+            continue;
+        // A dialog goes as by its "Abbrechen": unsaved input in it is lost, nothing applied.
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
+}
+
+void TWindowLifecycle::LockForSuspend() {
+    if (Book.IsOpen && !Book.IsOpen())
+        return;
+    FTrayMenu.Menu()->close();
+    if (MainVisible())
+        CloseOtherWindows();
+    FLock.LockForSuspend();
 }
 
 void TWindowLifecycle::AddressChosen(TAddressEntry& entry) {

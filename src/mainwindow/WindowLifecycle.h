@@ -88,6 +88,9 @@ public:
     void RestoreRequested();
     // The tray icon's menu at globalPos, unlocked first (X11: the program shows it).
     void ShowTrayMenu(const QPoint& globalPos);
+    // The machine is about to sleep: other windows closed (an edit dialog cancelled) while
+    // the main window shows, then hidden and locked, also with LockIt off. No book, no lock.
+    void LockForSuspend();
 
 public slots:
     // The information window closed: connect its infoWindowClosed() here.
@@ -97,6 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CloseOtherWindows();
     void Reveal();
     void ComeBack();
     void PrepareMenu();

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -398,6 +399,42 @@ TEST_P(LifecycleTest, ShowAsIconStartsHidden) {
     EXPECT_TRUE(second.Lifecycle().Hidden());
     EXPECT_EQ(other.isVisible(), !HasTray());
     EXPECT_TRUE(second.Lock().TimerActive());
+}
+
+TEST_P(LifecycleTest, BeforeSleepDialogsAreCancelledAndTheBookLocksEvenWithLockItOff) {
+    controller->Options().LockIt = false;
+    QDialog edit(&main);
+    edit.setModal(true);
+    edit.show();
+    QWidget other;
+    other.show();
+    lifecycle().LockForSuspend();
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(edit.result(), QDialog::Rejected);
+    EXPECT_FALSE(other.isVisible());
+    ExpectHidden();
+    EXPECT_TRUE(lock().Locked());
+    EXPECT_TRUE(tray->Locked);
+    // Locked already: nothing more happens.
+    lifecycle().LockForSuspend();
+    EXPECT_TRUE(lock().Locked());
+}
+
+TEST_P(LifecycleTest, BeforeSleepTheInformationWindowHoldsTheLockOff) {
+    lifecycle().TrayMinimizeClick();
+    bool infoVisible = true;
+    lifecycle().SetInfoWindowHooks(
+        {[](const TAddressEntry&) {}, [&] { return infoVisible; }, [&] { infoVisible = false; }});
+    lifecycle().LockForSuspend();
+    EXPECT_FALSE(lock().Locked());
+    EXPECT_TRUE(infoVisible); // the main window was hidden: nothing else was closed
+}
+
+TEST_P(LifecycleTest, WithNoBookOpenSleepLocksNothing) {
+    controller->Session().CloseBook();
+    lifecycle().LockForSuspend();
+    EXPECT_FALSE(lock().Locked());
+    EXPECT_TRUE(main.isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(TrayHost, LifecycleTest, ::testing::Values(true, false),
