@@ -2,6 +2,7 @@
 
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/TipStrip.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -65,6 +66,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     createCentralWidget();
     createPopupMenus();
     createStatusBar();
+    createTipStrip();
 
     // Nothing but "Beenden" runs before its command exists; the session commands wait
     // for an open book.
@@ -342,6 +344,18 @@ void TMain::createStatusBar() {
         x += initialWidths[i];
     }
     FStatusPanels->installEventFilter(this);
+}
+
+void TMain::createTipStrip() {
+    TipBar = new QToolBar(QStringLiteral("Tipps"), this);
+    TipBar->setObjectName(QStringLiteral("TipBar"));
+    TipBar->setMovable(false);
+    TipBar->setFloatable(false);
+    TipBar->toggleViewAction()->setVisible(false);
+    TipBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    TipStrip = new TTipStrip(ProgramTips(), TipBar);
+    TipBar->addWidget(TipStrip);
+    addToolBar(Qt::BottomToolBarArea, TipBar);
 }
 
 QLabel* TMain::statusPanel(int panel) const {

@@ -17,6 +17,7 @@ namespace vindera {
 
 class TAddressListView;
 class TCategoryTreeView;
+class TTipStrip;
 
 // The main window: menu bar, tool bar, tree and list, status bar.
 // The commands are plain QActions; the parts of the program that implement a command
@@ -94,6 +95,10 @@ public:
     TCategoryTreeView* TV = nullptr;
     TAddressListView* LV = nullptr;
 
+    // The strip of tips along the bottom, above the status line.
+    QToolBar* TipBar = nullptr;
+    TTipStrip* TipStrip = nullptr;
+
     // Context menu of the list. Its items run the "&Bearbeiten" and "&Ansicht" commands of
     // the same caption; their states are set each time the menu opens.
     QMenu* LVPopupMenu = nullptr;
@@ -169,6 +174,7 @@ private:
     void createCentralWidget();
     void createPopupMenus();
     void createStatusBar();
+    void createTipStrip();
     void updateSaveCommand();
     QAction* addToolAction(QAction* command, const QString& caption, const QString& iconName,
                            const QString& hint);

@@ -1,7 +1,9 @@
 #include "mainwindow/SessionController.h"
 
 #include "mainwindow/BookController.h"
+#include "mainwindow/HelpCommands.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/TipStrip.h"
 #include "mainwindow/TreeController.h"
 #include "mainwindow/WindowLifecycle.h"
 #include "session/AccessLock.h"
@@ -28,7 +30,8 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
       FTray(tray ? std::move(tray) : std::make_unique<TSystemTrayIcon>()),
       FLock(std::make_unique<TAccessLock>(FOptions)),
-      FLifecycle(std::make_unique<TWindowLifecycle>(main, *FTray, *FLock, FSettings)) {
+      FLifecycle(std::make_unique<TWindowLifecycle>(main, *FTray, *FLock, FSettings)),
+      FHelp(std::make_unique<THelpCommands>(main)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FLogin->Configure = [] {
         ShowMessageBox(QStringLiteral("Die Einstellungen stehen in dieser Version noch nicht zur "
@@ -50,6 +53,7 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     FMain.Zugriffsperren1->setEnabled(false);
     connect(FMain.Zugriffsperren1, &QAction::triggered, FLock.get(),
             &TAccessLock::Zugriffsperren1Click);
+    FLifecycle->StripRunning = [this](bool running) { FMain.TipStrip->SetRunning(running); };
     TWindowLifecycle::TBookHooks& book = FLifecycle->Book;
     book.IsOpen = [this] { return FProjectOptions.IsOpen(); };
     book.ClearContent = [this] { FBook->Hidden(); };

@@ -15,6 +15,7 @@ namespace vindera {
 
 class TAccessLock;
 class TBookController;
+class THelpCommands;
 class TLogin;
 class TMain;
 class TSession;
@@ -50,6 +51,7 @@ public:
     TAccessLock& Lock() { return *FLock; }
     TTrayIcon& Tray() { return *FTray; }
     TWindowLifecycle& Lifecycle() { return *FLifecycle; }
+    THelpCommands& Help() { return *FHelp; }
 
     void LogoutClick();
 
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<TAccessLock> FLock;
     std::unique_ptr<TWindowLifecycle> FLifecycle;
     std::unique_ptr<TSuspendWatcher> FSuspend;
+    std::unique_ptr<THelpCommands> FHelp;
 };
 
 } // namespace vindera
