@@ -4,6 +4,7 @@
 
 #include "GeneratedBook.h"
 #include "ListBench.h"
+#include "TrayMenuBench.h"
 #include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
@@ -433,6 +434,10 @@ void PrintSummary(const TCollectingReporter& results) {
         const TBest* best = results.Find(name);
         return best ? best->RealSeconds : 0.0;
     });
+    vindera::bench::PrintTrayMenuSummary([&](const std::string& name) {
+        const TBest* best = results.Find(name);
+        return best ? best->RealSeconds : 0.0;
+    });
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -488,6 +493,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
 
 void RegisterAll() {
     vindera::bench::RegisterListBenchmarks(kRepetitions);
+    vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();
