@@ -34,9 +34,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&main, &TMain::closeAccepted, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A second start brings this copy forward: the dialog it waits in, or the window,
-    // past the lock.
+    // past the lock. Queued: the password dialog must not run inside the socket's signal.
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &session.Lifecycle(),
-                     &TWindowLifecycle::RestoreRequested);
+                     &TWindowLifecycle::RestoreRequested, Qt::QueuedConnection);
     // The desktop session ends: the close query saves or asks, as "Beenden" does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &main,
                      [&main](QSessionManager& manager) {

@@ -1,7 +1,7 @@
 #include "session/UnlockDlg.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,11 +23,14 @@ TUnlockDlg::TUnlockDlg(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Passwort:"), PWEdit);
 
-    auto* box = new QDialogButtonBox;
-    OkButton = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    CancelButton = box->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    QuitButton =
-        box->addButton(QStringLiteral("Programm beenden"), QDialogButtonBox::DestructiveRole);
+    OkButton = new QPushButton(QStringLiteral("OK"));
+    CancelButton = new QPushButton(QStringLiteral("Abbrechen"));
+    QuitButton = new QPushButton(QStringLiteral("Programm beenden"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(QuitButton);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -36,7 +39,7 @@ TUnlockDlg::TUnlockDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(form);
-    layout->addWidget(box);
+    layout->addLayout(buttons);
     setMinimumWidth(360);
 }
 
