@@ -102,6 +102,9 @@ sleep 1
 pids+=($!)
 wait_visible '^Vindera - Anmeldung$' || fail "no login dialog"
 login=$(visible '^Vindera - Anmeldung$')
+# Typing before the dialog has the keyboard would lose letters.
+xdotool windowactivate --sync "$login"
+sleep 0.3
 xdotool type --delay 20 erika
 xdotool key Tab
 xdotool type --delay 20 pw
