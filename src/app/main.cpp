@@ -1,7 +1,6 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "mainwindow/WindowLifecycle.h"
-#include "session/Session.h"
 #include "shell/OnlyOne.h"
 #include "shell/TermSignal.h"
 
@@ -44,14 +43,10 @@ int main(int argc, char* argv[]) {
                          if (!main.Quitting() && manager.allowsInteraction())
                              manager.cancel();
                      });
-    // Terminated from outside: no one to answer a question; the book is saved if AutoSave.
+    // Terminated from outside: saved if AutoSave, then the program ends.
     TTermSignal term;
-    QObject::connect(&term, &TTermSignal::terminateRequested, &main, [&] {
-        if (session.Options().AutoSave && session.Session().Changed())
-            session.Session().SaveAddressFile();
-        main.closeQuery = nullptr;
-        QCoreApplication::quit();
-    });
+    QObject::connect(&term, &TTermSignal::terminateRequested, &session,
+                     &TSessionController::Terminate);
 
     if (!session.Start())
         return 0;

@@ -82,6 +82,13 @@ bool TSessionController::Start() {
     return true;
 }
 
+void TSessionController::Terminate() {
+    if (FOptions.AutoSave && FProjectOptions.IsOpen() && FSession->Changed())
+        FSession->Speichern1Click();
+    FMain.closeQuery = nullptr;
+    QCoreApplication::quit();
+}
+
 void TSessionController::Finish() {
     FLifecycle->FormDestroy();
 }

@@ -40,6 +40,9 @@ public:
     bool Start();
     // At the end of the program: splitter and window position into the settings.
     void Finish();
+    // Terminated from outside (SIGTERM): no one is there to answer a question, so the book
+    // is saved when AutoSave is on, and the program ends.
+    void Terminate();
 
     TSession& Session() { return *FSession; }
     TLogin& Login() { return *FLogin; }

@@ -437,6 +437,20 @@ TEST_P(LifecycleTest, WithNoBookOpenSleepLocksNothing) {
     EXPECT_TRUE(main.isVisible());
 }
 
+TEST_P(LifecycleTest, TerminatedFromOutsideSavesOnlyWithAutoSave) {
+    for (bool autoSave : {false, true}) {
+        SCOPED_TRACE(autoSave);
+        controller->Options().AutoSave = autoSave;
+        controller->ProjectOptions().AddressList->Add().LastName = QStringLiteral("Neu");
+        controller->Session().SetChanged(true);
+        TScriptedMessages none; // nobody is asked anything
+        controller->Terminate();
+        EXPECT_EQ(controller->Session().Changed(), !autoSave);
+        EXPECT_FALSE(main.closeQuery);
+        main.closeQuery = [this] { return controller->Session().FormCloseQuery(); };
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TrayHost, LifecycleTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithTray" : "WithoutTray";
