@@ -349,6 +349,37 @@ TEST_P(LifecycleTest, AddressItemsWaitForTheInformationWindow) {
     EXPECT_TRUE(lock().TimerActive());
 }
 
+TEST_P(LifecycleTest, TheMenuIsRebuiltOnlyAfterTheBookChanged) {
+    TTrayMenu& trayMenu = lifecycle().TrayMenu();
+    const auto items = [&] {
+        QStringList texts;
+        QMenu* privat = trayMenu.CategoryMenus().value(0);
+        if (!privat)
+            return texts;
+        trayMenu.FillCategoryMenu(privat);
+        for (const QAction* item : privat->actions())
+            texts << item->text();
+        return texts;
+    };
+    lifecycle().ShowTrayMenu(QPoint(10, 10));
+    trayMenu.Menu()->close();
+    EXPECT_EQ(items(), (QStringList{"Beispiel", "Muster", "Probe"}));
+
+    TAddressEntry& added = controller->ProjectOptions().AddressList->Add();
+    added.CategoryId = 0;
+    added.FirstName = QStringLiteral("Anna");
+    added.LastName = QStringLiteral("Neumann");
+    lifecycle().ShowTrayMenu(QPoint(10, 10));
+    trayMenu.Menu()->close();
+    EXPECT_EQ(items().size(), 3) << "rebuilt although nothing said the book changed";
+
+    controller->Book().Context().MustRebuildMenue();
+    lifecycle().ShowTrayMenu(QPoint(10, 10));
+    trayMenu.Menu()->close();
+    EXPECT_EQ(items(), (QStringList{"Beispiel", "Muster", "Anna Neumann", "Probe"}));
+    EXPECT_EQ(trayMenu.Menu()->SideBarCaption(), QStringLiteral("Vindera"));
+}
+
 TEST_P(LifecycleTest, ALostHostLeavesTheWindowOnTheTaskBar) {
     if (!HasTray())
         GTEST_SKIP() << "without a host there is nothing to lose";
