@@ -6,6 +6,7 @@
 #include "ExchangeBench.h"
 #include "GeneratedBook.h"
 #include "ListBench.h"
+#include "TrayMenuBench.h"
 #include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
@@ -438,6 +439,7 @@ void PrintSummary(const TCollectingReporter& results) {
     vindera::bench::PrintListSummary(bestReal);
     vindera::bench::PrintCallerSummary(bestReal);
     vindera::bench::PrintExchangeSummary(bestReal);
+    vindera::bench::PrintTrayMenuSummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -495,6 +497,7 @@ void RegisterAll() {
     vindera::bench::RegisterListBenchmarks(kRepetitions);
     vindera::bench::RegisterCallerBenchmarks(kRepetitions);
     vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
+    vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -1,13 +1,16 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
+#include "mainwindow/WindowLifecycle.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/OnlyOne.h"
-#include "telephony/CapiDriver.h"
 #include "shell/StyleDataModule.h"
+#include "shell/TermSignal.h"
+#include "telephony/CapiDriver.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 
 using namespace vindera;
@@ -15,6 +18,8 @@ using namespace vindera;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vindera"));
+    // The window hides into the tray; closing a dialog meanwhile must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // "Ja", "Nein", "Abbrechen" in Qt's own dialogs.
     QTranslator qtGerman;
@@ -34,18 +39,27 @@ int main(int argc, char* argv[]) {
     TColorSchemeWatcher colorScheme(QDBusConnection::sessionBus());
     main.StyleDataModule->FollowColorScheme(colorScheme);
     TSessionController session(main);
-    // A second start brings this copy forward: the dialog it waits in, or the window.
-    QObject::connect(&instance, &TSingleInstance::restoreRequested, &main, [&main] {
-        QWidget* front = QApplication::activeModalWidget();
-        if (!front) {
-            main.showNormal();
-            front = &main;
-        }
-        front->raise();
-        front->activateWindow();
-    });
+    QObject::connect(&main, &TMain::closeAccepted, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // A second start brings this copy forward: the dialog it waits in, or the window,
+    // past the lock. Queued: the password dialog must not run inside the socket's signal.
+    QObject::connect(&instance, &TSingleInstance::restoreRequested, &session.Lifecycle(),
+                     &TWindowLifecycle::RestoreRequested, Qt::QueuedConnection);
+    // The desktop session ends: the close query saves or asks, as "Beenden" does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &main,
+                     [&main](QSessionManager& manager) {
+                         main.Beenden2Click();
+                         if (!main.Quitting() && manager.allowsInteraction())
+                             manager.cancel();
+                     });
+    // Terminated from outside: saved if AutoSave, then the program ends.
+    TTermSignal term;
+    QObject::connect(&term, &TTermSignal::terminateRequested, &session,
+                     &TSessionController::Terminate);
+
     if (!session.Start())
         return 0;
-    main.show();
-    return app.exec();
+    const int result = app.exec();
+    session.Finish();
+    return result;
 }

@@ -63,4 +63,16 @@ void TBookController::Closed() {
     FBook.Main.setCountsText(QString());
 }
 
+void TBookController::Hidden() {
+    FList->CaptureWidths();
+    FList->Clear();
+}
+
+void TBookController::Shown() {
+    if (!FBook.IsOpen())
+        return;
+    FList->ShowLV();
+    EnableBookCommands(true);
+}
+
 } // namespace vindera

@@ -29,6 +29,11 @@ public:
     void Opened();
     // Before the book's records are freed: views empty, commands off.
     void Closed();
+    // The window hid: the list empties, its column widths kept for the next save.
+    void Hidden();
+    // The window shows again: the list of the selected category, each command's state
+    // from its own rule.
+    void Shown();
 
     TListController& List() { return *FList; }
     TTreeController& Tree() { return *FTree; }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/TipStrip.h"
 #include "shell/StyleDataModule.h"
 
 #include <QAction>
@@ -70,6 +71,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     createPopupMenus();
     createStatusBar();
     StyleDataModule = new TStyleDataModule(this);
+    createTipStrip();
 
     // Nothing but "Beenden" runs before its command exists; the session commands wait
     // for an open book.
@@ -78,7 +80,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
             if (!action->isSeparator())
                 action->setEnabled(action == Beenden2);
     setSessionCommandsEnabled(false);
-    connect(Beenden2, &QAction::triggered, this, &QWidget::close);
+    connect(Beenden2, &QAction::triggered, this, &TMain::Beenden2Click);
 
     ClockTimer = new QTimer(this);
     ClockTimer->setInterval(1000);
@@ -350,6 +352,18 @@ void TMain::createStatusBar() {
     FStatusPanels->installEventFilter(this);
 }
 
+void TMain::createTipStrip() {
+    TipBar = new QToolBar(QStringLiteral("Tipps"), this);
+    TipBar->setObjectName(QStringLiteral("TipBar"));
+    TipBar->setMovable(false);
+    TipBar->setFloatable(false);
+    TipBar->toggleViewAction()->setVisible(false);
+    TipBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    TipStrip = new TTipStrip(ProgramTips(), TipBar);
+    TipBar->addWidget(TipStrip);
+    addToolBar(Qt::BottomToolBarArea, TipBar);
+}
+
 QLabel* TMain::statusPanel(int panel) const {
     return panel >= 0 && panel < StatusPanelCount ? FPanels[panel] : nullptr;
 }
@@ -469,12 +483,20 @@ void TMain::centerOnPrimaryScreen() {
     move(frame.topLeft());
 }
 
+void TMain::Beenden2Click() {
+    FQuitting = true;
+    // A refused close query leaves the window as it was.
+    if (!close())
+        FQuitting = false;
+}
+
 void TMain::closeEvent(QCloseEvent* event) {
     if (closeQuery && !closeQuery()) {
         event->ignore();
         return;
     }
     event->accept();
+    emit closeAccepted();
 }
 
 } // namespace vindera

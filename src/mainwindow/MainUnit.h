@@ -18,6 +18,7 @@ namespace vindera {
 class TAddressListView;
 class TCategoryTreeView;
 class TStyleDataModule;
+class TTipStrip;
 
 // The main window: menu bar, tool bar, tree and list, status bar.
 // The commands are plain QActions; the parts of the program that implement a command
@@ -95,6 +96,10 @@ public:
     TCategoryTreeView* TV = nullptr;
     TAddressListView* LV = nullptr;
 
+    // The strip of tips along the bottom, above the status line.
+    QToolBar* TipBar = nullptr;
+    TTipStrip* TipStrip = nullptr;
+
     // Context menu of the list. Its items run the "&Bearbeiten" and "&Ansicht" commands of
     // the same caption; their states are set each time the menu opens.
     QMenu* LVPopupMenu = nullptr;
@@ -124,6 +129,11 @@ public:
 
     // Asked before the window closes; false keeps it open. Without a hook it closes.
     std::function<bool()> closeQuery;
+
+    // "Beenden": the one way to end the program; closes through the close query.
+    void Beenden2Click();
+    // While "Beenden" closes the window; any other close request only hides it.
+    bool Quitting() const { return FQuitting; }
 
     enum TStatusPanel { spFileName = 0, spCounts = 1, spChanged = 2, spClock = 3 };
     static constexpr int StatusPanelCount = 4;
@@ -162,6 +172,10 @@ public:
     // Lays the status panels out for the status bar's current width.
     void StatusBarResize();
 
+signals:
+    // The close query let the window close: the program ends.
+    void closeAccepted();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,12 +187,14 @@ private:
     void createCentralWidget();
     void createPopupMenus();
     void createStatusBar();
+    void createTipStrip();
     void updateSaveCommand();
     QAction* addToolAction(QAction* command, const QString& caption, const QString& iconName,
                            const QString& hint);
 
     bool FSessionCommandsEnabled = false;
     bool FFittingToolBar = false;
+    bool FQuitting = false;
     QWidget* FStatusPanels = nullptr;
     std::array<QLabel*, StatusPanelCount> FPanels{};
     QTimer* ClockTimer = nullptr;

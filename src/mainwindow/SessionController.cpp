@@ -2,15 +2,24 @@
 
 #include "mainwindow/BookController.h"
 #include "mainwindow/EncryptCryptFileDlg.h"
+#include "mainwindow/HelpCommands.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TelephonyController.h"
+#include "mainwindow/TipStrip.h"
+#include "mainwindow/TreeController.h"
+#include "mainwindow/WindowLifecycle.h"
+#include "session/AccessLock.h"
 #include "session/Login.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
+#include "shell/AutoStart.h"
 #include "shell/CfgDlg.h"
 #include "shell/MessageBox.h"
 #include "shell/SettingsCommand.h"
+#include "shell/StyleDataModule.h"
+#include "shell/SuspendWatcher.h"
+#include "shell/TrayIcon.h"
 #include "telephony/CAPIMonitor.h"
 #include "telephony/CapiDriver.h"
 
@@ -20,7 +29,8 @@
 
 namespace vindera {
 
-TSessionController::TSessionController(TMain& main, const QString& settingsFile, QObject* parent)
+TSessionController::TSessionController(TMain& main, const QString& settingsFile,
+                                       std::unique_ptr<TTrayIcon> tray, QObject* parent)
     : QObject(parent), FMain(main),
       FSettings(settingsFile.isEmpty() ? TTheRegIniFile::DefaultFileName() : settingsFile),
       FUi(std::make_unique<TWidgetSessionUi>(&main)),
@@ -29,7 +39,11 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
       FBook(std::make_unique<TBookController>(main, FProjectOptions, *FSession)),
       FTelephony(
           std::make_unique<TTelephonyController>(main, FProjectOptions, FOptions, FBook->List())),
-      FSettingsCommand(std::make_unique<TSettingsCommand>(FOptions, FSettings, FCredentials)) {
+      FSettingsCommand(std::make_unique<TSettingsCommand>(FOptions, FSettings, FCredentials)),
+      FTray(tray ? std::move(tray) : std::make_unique<TSystemTrayIcon>()),
+      FLock(std::make_unique<TAccessLock>(FOptions)),
+      FLifecycle(std::make_unique<TWindowLifecycle>(main, *FTray, *FLock, FSettings)),
+      FHelp(std::make_unique<THelpCommands>(main)) {
     FLogin->LoggedIn = [this] { LoggedIn(); };
     FBook->Info().SetPositionStore(&FSettings);
     FBook->Info().SetSmsOpener(FTelephony->SMS().Hook());
@@ -69,15 +83,65 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
         TEncryptCryptFileDlg dialog(FCiphers, &FMain);
         dialog.exec();
     });
+
+    FLock->Hooks.Password = [this] { return FProjectOptions.Password; };
+    FMain.Zugriffsperren1->setEnabled(false);
+    connect(FMain.Zugriffsperren1, &QAction::triggered, FLock.get(),
+            &TAccessLock::Zugriffsperren1Click);
+    FLifecycle->StripRunning = [this](bool running) { FMain.TipStrip->SetRunning(running); };
+    TWindowLifecycle::TBookHooks& book = FLifecycle->Book;
+    book.IsOpen = [this] { return FProjectOptions.IsOpen(); };
+    book.ClearContent = [this] { FBook->Hidden(); };
+    book.RestoreContent = [this] { FBook->Shown(); };
+    book.RebuildMenu = [this](TTrayMenu& menu) {
+        if (!FSession->MustRebuildMenue())
+            return;
+        FSession->SetMustRebuildMenue(false);
+        menu.Rebuild(FProjectOptions, FBook->Tree().Categories());
+    };
+
+    // The address card: opened from the tray, closed by its double click, and the idle lock
+    // counts only while neither window is shown.
+    TInfoWindowController& info = FBook->Info();
+    FLifecycle->SetInfoWindowHooks(
+        {[&info](const TAddressEntry& entry) { info.ShowAddressInfo(entry); },
+         [&info] { return info.InfoWindowVisible(); }, [&info] { info.CloseInfoWindow(); }});
+    connect(&info, &TInfoWindowController::infoWindowClosed, FLifecycle.get(),
+            &TWindowLifecycle::infoWindowClosed);
+    hooks.AutoStartEnabled = [] { return IsAutoStart(); };
+    hooks.SetAutoStart = [](bool on) { return SetAutoStart(on); };
+    // The tray menu speaks in the main menu's font.
+    connect(FMain.StyleDataModule, &TStyleDataModule::menuFontChanged, this,
+            [this](const QFont& font) { FLifecycle->TrayMenu().SetMenuFont(font); });
 }
 
 TSessionController::~TSessionController() = default;
 
 bool TSessionController::Start() {
     LoadOptions(FOptions, FSettings, FCredentials);
+    FLifecycle->FormCreate();
     // The window wears its scheme before it first shows.
     FSettingsCommand->ApplyStyle();
-    return FLogin->Login(true);
+    if (!FLogin->Login(true))
+        return false;
+    FLifecycle->StartShown(FOptions.ShowAsIcon);
+    // Locked before the machine sleeps; without logind there is no such notice.
+    FSuspend = std::make_unique<TSuspendWatcher>();
+    connect(FSuspend.get(), &TSuspendWatcher::aboutToSleep, FLifecycle.get(),
+            &TWindowLifecycle::LockForSuspend);
+    FSuspend->Start();
+    return true;
+}
+
+void TSessionController::Terminate() {
+    if (FOptions.AutoSave && FProjectOptions.IsOpen() && FSession->Changed())
+        FSession->Speichern1Click();
+    FMain.closeQuery = nullptr;
+    QCoreApplication::quit();
+}
+
+void TSessionController::Finish() {
+    FLifecycle->FormDestroy();
 }
 
 void TSessionController::LoggedIn() {
@@ -87,6 +151,9 @@ void TSessionController::LoggedIn() {
     FSession->SetChanged(false);
     FMain.setChanged(false);
     FTelephony->UpdateMonitor();
+    FSession->SetMustRebuildMenue(true);
+    FMain.Zugriffsperren1->setEnabled(true);
+    FLifecycle->BookOpened();
 }
 
 void TSessionController::LogoutClick() {
@@ -94,6 +161,8 @@ void TSessionController::LogoutClick() {
         return;
     FMain.setSessionCommandsEnabled(false);
     FTelephony->SwitchOffMonitor();
+    FMain.Zugriffsperren1->setEnabled(false);
+    FLifecycle->BookClosing();
     FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());

@@ -4,6 +4,7 @@
 #include "shell/CredentialStore.h"
 #include "shell/Options.h"
 #include "shell/RegIni.h"
+#include "shell/TrayIcon.h"
 #include "storage/CipherSet.h"
 
 #include <QObject>
@@ -12,26 +13,38 @@
 
 namespace vindera {
 
+class TAccessLock;
 class TBookController;
+class THelpCommands;
 class TLogin;
 class TMain;
 class TSession;
 class TTelephonyController;
 class TSettingsCommand;
+class TSuspendWatcher;
 class TWidgetSessionUi;
+class TWindowLifecycle;
 
 // Ties the open book, the settings and the session commands to the main window.
 class TSessionController : public QObject {
     Q_OBJECT
 
 public:
-    // settingsFile: the settings store's file; empty for the user's own.
+    // settingsFile: the settings store's file; empty for the user's own. tray: the
+    // notification-area icon; none for the system's own.
     explicit TSessionController(TMain& main, const QString& settingsFile = QString(),
+                                std::unique_ptr<TTrayIcon> tray = nullptr,
                                 QObject* parent = nullptr);
     ~TSessionController() override;
 
-    // Reads the settings and runs the first login; false when the user quit there.
+    // Reads the settings, places the window and runs the first login; false when the user
+    // quit there. Then the window shows, or hides into the tray with ShowAsIcon.
     bool Start();
+    // At the end of the program: splitter and window position into the settings.
+    void Finish();
+    // Terminated from outside (SIGTERM): no one is there to answer a question, so the book
+    // is saved when AutoSave is on, and the program ends.
+    void Terminate();
 
     TSession& Session() { return *FSession; }
     TLogin& Login() { return *FLogin; }
@@ -46,6 +59,10 @@ public:
     // "Einstellungen..." and the login's "Konfiguration..."; its Hooks() and ApplyStyle are
     // where the other parts of the program plug in.
     TSettingsCommand& Settings() { return *FSettingsCommand; }
+    TAccessLock& Lock() { return *FLock; }
+    TTrayIcon& Tray() { return *FTray; }
+    TWindowLifecycle& Lifecycle() { return *FLifecycle; }
+    THelpCommands& Help() { return *FHelp; }
 
     void LogoutClick();
 
@@ -64,6 +81,11 @@ private:
     std::unique_ptr<TBookController> FBook;
     std::unique_ptr<TTelephonyController> FTelephony;
     std::unique_ptr<TSettingsCommand> FSettingsCommand;
+    std::unique_ptr<TTrayIcon> FTray;
+    std::unique_ptr<TAccessLock> FLock;
+    std::unique_ptr<TWindowLifecycle> FLifecycle;
+    std::unique_ptr<TSuspendWatcher> FSuspend;
+    std::unique_ptr<THelpCommands> FHelp;
 };
 
 } // namespace vindera

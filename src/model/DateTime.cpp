@@ -1,6 +1,9 @@
 #include "model/DateTime.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
+#include <ctime>
 
 namespace vindera {
 
@@ -17,6 +20,11 @@ constexpr double MaxDays = 3.0e6;
 
 std::function<QDateTime()>& ClockOverride() {
     static std::function<QDateTime()> now;
+    return now;
+}
+
+std::function<qint64()>& IdleClockOverride() {
+    static std::function<qint64()> now;
     return now;
 }
 
@@ -75,6 +83,26 @@ QDateTime TClock::Now() {
 
 void TClock::Set(std::function<QDateTime()> now) {
     ClockOverride() = std::move(now);
+}
+
+qint64 TIdleClock::NowMs() {
+    if (const auto& now = IdleClockOverride())
+        return now();
+#ifdef CLOCK_BOOTTIME
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0)
+        return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#endif
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+void TIdleClock::Set(std::function<qint64()> now) {
+    IdleClockOverride() = std::move(now);
 }
 
 } // namespace vindera

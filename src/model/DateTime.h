@@ -30,4 +30,14 @@ public:
     static void Set(std::function<QDateTime()> now);
 };
 
+// Milliseconds on a clock that only runs forward and keeps counting while the machine
+// sleeps: idle periods measured on it are not stretched by a clock set back or by a change
+// to or from summer time. Tests replace it to stand still or to jump.
+class TIdleClock {
+public:
+    static qint64 NowMs();
+    // An empty function restores the real clock.
+    static void Set(std::function<qint64()> now);
+};
+
 } // namespace vindera

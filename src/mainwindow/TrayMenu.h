@@ -1,0 +1,91 @@
+#pragma once
+
+#include "mainwindow/NameOrder.h"
+#include "model/TypeDef.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+
+namespace vindera {
+
+// A popup menu with a vertical caption on a highlight gradient down its left edge.
+class TSideBarMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    static constexpr int SideBarWidth = 22;
+
+    explicit TSideBarMenu(QWidget* parent = nullptr);
+
+    QString SideBarCaption() const { return FCaption; }
+    void SetSideBarCaption(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString FCaption;
+};
+
+// A text shown as it stands in a menu: "&" is no mnemonic, a tab or line break no column.
+QString MenuLiteral(QString text);
+// "first last", trimmed, as the tray menu names an address.
+QString TrayAddressCaption(const TAddressEntry& entry);
+
+// The tray menu: a submenu of addresses per category that holds any, then "Anzeigen",
+// "Minimieren", "Zugriff jetzt sperren", "Beenden". The address part is rebuilt only when
+// asked to; a submenu fills its items when it first opens.
+class TTrayMenu : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TTrayMenu(QObject* parent = nullptr);
+    ~TTrayMenu() override;
+
+    TSideBarMenu* Menu() const { return FMenu; }
+
+    QAction* PWSep = nullptr;
+    QAction* TrayRestore = nullptr;  // "Anzeigen"
+    QAction* TrayMinimize = nullptr; // "Minimieren"
+    QAction* Sep1 = nullptr;
+    QAction* TrayLockAccess = nullptr;    // "Zugriff jetzt sperren"
+    QAction* PopupCloseProgram = nullptr; // "Beenden"
+
+    // Rebuilds the address submenus: categories in tree order, each one's addresses by
+    // last name. Without an open book the menu holds no addresses.
+    void Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& treeOrder);
+    // Drops the address submenus; before the book's records go away.
+    void Clear();
+
+    // The address submenus, top to bottom.
+    QList<QMenu*> CategoryMenus() const;
+    // Fills a submenu now if it has not been opened yet.
+    void FillCategoryMenu(QMenu* menu);
+
+    // Address items run Chosen; unset, they are shown disabled.
+    std::function<void(TAddressEntry&)> Chosen;
+    void SetAddressesEnabled(bool enabled);
+    // While locked on a host that shows the menu itself: no addresses to see.
+    void SetAddressesVisible(bool visible);
+
+    void SetMenuFont(const QFont& font);
+
+private:
+    struct TCategoryPart {
+        QMenu* Menu = nullptr;
+        int ImageIndex = -1;
+        QVector<TAddressEntry*> Entries;
+        bool Filled = false;
+    };
+
+    QList<TCategoryPart> FParts;
+    TSideBarMenu* FMenu = nullptr;
+    TNameOrder FOrder;
+    bool FAddressesEnabled = false;
+    bool FAddressesVisible = true;
+};
+
+} // namespace vindera

@@ -1,0 +1,76 @@
+#pragma once
+
+// The notification-area icon, behind an interface so that the window's life can be tested
+// with a tray host and without one.
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace vindera {
+
+// "Vindera aktiv" / "Vindera gesperrt".
+QString TrayToolTip(bool locked);
+// The address book; locked, with a padlock over its lower right corner.
+QIcon TrayPicture(bool locked);
+
+class TTrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Whether a tray host is there to show the icon.
+    virtual bool IsSystemTrayAvailable() const = 0;
+    virtual void SetActive(bool active) = 0;
+    virtual bool Active() const = 0;
+    // Picture and tool tip.
+    virtual void SetLocked(bool locked) = 0;
+    virtual bool ShowsLocked() const = 0;
+    // Where only the host may open the menu (Wayland), it is handed over; elsewhere the
+    // program opens it itself on contextRequested.
+    virtual void AttachMenu(QMenu* menu) = 0;
+
+signals:
+    // A click or a double click: hosts that speak StatusNotifierItem send no double click.
+    void clicked();
+    // The menu is asked for at globalPos.
+    void contextRequested(const QPoint& globalPos);
+    // The host went away or came back.
+    void availabilityChanged(bool available);
+};
+
+// The real icon over QSystemTrayIcon. The host is watched every two seconds: a host lost
+// while the window is hidden must not strand it.
+class TSystemTrayIcon : public TTrayIcon {
+    Q_OBJECT
+
+public:
+    explicit TSystemTrayIcon(QObject* parent = nullptr);
+    ~TSystemTrayIcon() override;
+
+    bool IsSystemTrayAvailable() const override;
+    void SetActive(bool active) override;
+    bool Active() const override;
+    void SetLocked(bool locked) override;
+    bool ShowsLocked() const override { return FLocked; }
+    void AttachMenu(QMenu* menu) override;
+
+private:
+    std::unique_ptr<QSystemTrayIcon> FIcon;
+    QTimer* FWatch = nullptr;
+    bool FAvailable = false;
+    bool FLocked = false;
+};
+
+// Wayland hosts show the menu themselves (DBusMenu); on X11 the program shows it.
+bool HostShowsTrayMenu();
+
+} // namespace vindera

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The real tray on a virtual X display (run under xvfb-run), with openbox and trayer, clicked
+# as a user would with xdotool: the icon docks, closing hides, a click shows, the menu lists
+# the categories, a locked menu asks for the password first, a second start asks too, a
+# restarted tray gets the icon back, and without a tray closing leaves the window iconic.
+# VINDERA_SHOTS=folder keeps a screenshot of each step.
+set -u
+vindera=$1
+vdx=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vindera-tray.XXXXXX")
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME/Vindera" "$XDG_DATA_HOME/Vindera"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+pids=()
+trayer_pid=
+
+finish() {
+    for pid in "${pids[@]}" $trayer_pid; do kill "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    shot "failed"
+    echo "FAILED: $*"
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
+    done
+    echo "0 passed, 1 failed"
+    exit 1
+}
+shot() {
+    [ -n "${VINDERA_SHOTS:-}" ] && import -window root "$VINDERA_SHOTS/tray-$1.png" 2>/dev/null
+    return 0
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+wait_visible() {
+    for _ in $(seq 100); do
+        [ -n "$(visible "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        [ -z "$(visible "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+start_trayer() {
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+        --transparent false --tint 0x336699 >/dev/null 2>&1 &
+    trayer_pid=$!
+}
+# The icon: the first window inside trayer's panel.
+icon_centre() {
+    local icon
+    icon=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/{p=1;next} p && /0x/{print $1; exit}')
+    [ -n "$icon" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+}
+docked() {
+    for _ in $(seq 100); do
+        xwininfo -root -tree 2>/dev/null | awk '/"panel"/{p=1;next} p' | grep -q '"Vindera"' &&
+            return 0
+        sleep 0.1
+    done
+    return 1
+}
+click_icon() {
+    local at
+    at=$(icon_centre) || fail "no tray icon to click"
+    # shellcheck disable=SC2086
+    xdotool mousemove $at click "$1"
+}
+popup_count() { xwininfo -root -children 2>/dev/null | grep -c '"vindera"'; }
+
+# A book of three addresses; the window shows at start.
+printf 'pw\n' >"$work/pw"
+"$vdx" create "$XDG_DATA_HOME/Vindera/erika.Vdx" --cipher BlowFish --password-file "$work/pw" <<'JSON' ||
+{"ListViewStyle":3,"ListDetailsOptions":[],"ListDetailsWidths":[],
+ "categories":[{"CatId":0,"CatName":"Privat","ImageIndex":29},
+               {"CatId":1,"CatName":"Geschäftlich","ImageIndex":58},
+               {"CatId":2,"CatName":"Leer","ImageIndex":4}],
+ "addresses":[{"CategoryId":0,"LastName":"Muster","FirstName":"Erika"},
+              {"CategoryId":0,"LastName":"Müller & Söhne","FirstName":"Hans"},
+              {"CategoryId":1,"LastName":"Ärger","FirstName":"Anna"}]}
+JSON
+    fail "could not make the book"
+printf '[Options]\nShowAsIcon=0\n' \
+    >"$XDG_CONFIG_HOME/Vindera/Vindera.conf"
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+start_trayer
+sleep 1
+
+"$vindera" >"$work/vindera.log" 2>&1 &
+pids+=($!)
+wait_visible '^Vindera - Anmeldung$' || fail "no login dialog"
+login=$(visible '^Vindera - Anmeldung$')
+# Typing before the dialog has the keyboard would lose letters.
+xdotool windowactivate --sync "$login"
+sleep 0.3
+xdotool type --delay 20 erika
+xdotool key Tab
+xdotool type --delay 20 pw
+# "Anmelden": Return only moves on in this dialog.
+xdotool mousemove --window "$login" 352 258 click 1
+wait_visible '^Vindera 2.10$' || fail "the window did not show after the login"
+main=$(visible '^Vindera 2.10$')
+docked || fail "the icon did not dock in the tray"
+shot 1-shown
+
+# The menu at the icon lists the categories with addresses.
+before=$(popup_count)
+click_icon 3
+sleep 1
+shot 2-menu
+[ "$(popup_count)" -gt "$before" ] || fail "a right click opened no menu"
+xdotool key Escape
+sleep 0.5
+
+# Alt+F4 hides; the program runs on; a click on the icon shows the window again.
+xdotool windowactivate --sync "$main" key alt+F4
+wait_gone '^Vindera 2.10$' || fail "Alt+F4 left the window on screen"
+kill -0 "${pids[1]}" 2>/dev/null || fail "Alt+F4 ended the program"
+shot 3-hidden
+click_icon 1
+wait_visible '^Vindera 2.10$' || fail "a click on the icon did not show the window"
+
+# Locked: the menu asks for the password first; Escape opens no menu.
+xdotool windowactivate --sync "$main" key ctrl+l
+wait_gone '^Vindera 2.10$' || fail "Ctrl+L left the window on screen"
+before=$(popup_count)
+click_icon 3
+wait_visible '^Zugriff gesperrt$' || fail "the locked menu did not ask for the password"
+shot 4-unlock
+xdotool key Escape
+wait_gone '^Zugriff gesperrt$' || fail "Escape did not close the unlock dialog"
+sleep 0.5
+[ "$(popup_count)" -le "$before" ] || fail "a menu opened although the unlock was refused"
+[ -z "$(visible '^Vindera 2.10$')" ] || fail "the refused unlock showed the window"
+
+# A second start while locked: its message, then this copy asks for the password.
+"$vindera" >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+wait_visible '^Fehler$' || fail "the second start showed no message"
+xdotool key Return
+wait_visible '^Zugriff gesperrt$' || fail "the second start did not ask for the password"
+xdotool type --delay 20 pw
+xdotool key Return
+wait_visible '^Vindera 2.10$' || fail "the right password did not show the window"
+shot 5-unlocked
+
+# The tray comes back: the icon with it.
+kill "$trayer_pid"
+wait "$trayer_pid" 2>/dev/null
+trayer_pid=
+sleep 1
+start_trayer
+docked || fail "the icon did not come back to a restarted tray"
+
+# Without a tray, closing leaves the window iconic on the task bar.
+kill "$trayer_pid"
+wait "$trayer_pid" 2>/dev/null
+trayer_pid=
+sleep 3 # the program looks for the tray every two seconds
+xdotool windowactivate --sync "$main" key alt+F4
+sleep 1
+state=$(xprop -id "$main" WM_STATE 2>/dev/null)
+echo "$state" | grep -q 'Iconic' || fail "without a tray the window is not iconic ($state)"
+shot 6-iconic
+kill -0 "${pids[1]}" 2>/dev/null || fail "closing without a tray ended the program"
+echo "1 passed, 0 failed"
