@@ -11,6 +11,7 @@
 #include "mainwindow/WindowLifecycle.h"
 #include "session/AccessLock.h"
 #include "session/Login.h"
+#include "session/LoginDlg.h"
 #include "session/PasswordDlgs.h"
 #include "session/Session.h"
 #include "shell/AutoStart.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 
 namespace vindera {
 
@@ -137,6 +139,13 @@ void TSessionController::Terminate() {
     if (FOptions.AutoSave && FProjectOptions.IsOpen() && FSession->Changed())
         FSession->Speichern1Click();
     FMain.closeQuery = nullptr;
+    // A dialog runs its own loop, and before the program's loop runs (the first login)
+    // quit() does nothing: the dialogs end first, the login's as a cancelled login.
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (auto* login = qobject_cast<TLoginDlg*>(dialog))
+            login->ExitProgram = true;
+        dialog->reject();
+    }
     QCoreApplication::quit();
 }
 

@@ -2,6 +2,7 @@
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/ImageList.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/TipStrip.h"
 #include "shell/CfgDlg.h"
 #include "shell/StyleDataModule.h"
 #include "support/TestApp.h"
@@ -51,6 +52,8 @@ std::string Difference(const QImage& a, const QImage& b) {
 // Fixed texts where the window shows the time, so that two windows can be compared.
 void Freeze(TMain& main) {
     main.setStatusText(TMain::spClock, QStringLiteral("01.01.26 - 12:00"));
+    // The tips strip starts on a page drawn at random.
+    main.TipStrip->setCurrentIndex(0);
 }
 
 // A place of each bar without a button or text on it.

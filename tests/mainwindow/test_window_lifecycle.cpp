@@ -2,6 +2,7 @@
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/CategoryTreeView.h"
+#include "mainwindow/InfoWindowController.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -313,16 +315,32 @@ TEST_P(LifecycleTest, TheTrayMenuOpensOnlyUnlocked) {
     menu->close();
 }
 
-TEST_P(LifecycleTest, AddressItemsWaitForTheInformationWindow) {
+TEST_P(LifecycleTest, AddressItemsOpenTheInformationWindow) {
     TTrayMenu& trayMenu = lifecycle().TrayMenu();
     lifecycle().ShowTrayMenu(QPoint(10, 10));
     ASSERT_EQ(trayMenu.CategoryMenus().size(), 1);
     QMenu* privat = trayMenu.CategoryMenus().first();
     trayMenu.FillCategoryMenu(privat);
     ASSERT_EQ(privat->actions().size(), 3);
+    trayMenu.Menu()->close();
+
+    // The program's own wiring opens the address card, which stays while the window hides;
+    // bringing the window back closes it.
+    TInfoWindowController& info = controller->Book().Info();
+    for (QAction* item : privat->actions())
+        EXPECT_TRUE(item->isEnabled());
+    lifecycle().TrayMinimizeClick();
+    privat->actions().first()->trigger();
+    EXPECT_TRUE(info.InfoWindowVisible());
+    EXPECT_FALSE(lock().TimerActive()) << "the card is shown: no idle time";
+    lifecycle().TrayIconDblClick();
+    EXPECT_FALSE(info.InfoWindowExists());
+    EXPECT_TRUE(main.isVisible());
+
+    // Without an information window to open, the items wait.
+    lifecycle().SetInfoWindowHooks({});
     for (QAction* item : privat->actions())
         EXPECT_FALSE(item->isEnabled());
-    trayMenu.Menu()->close();
 
     QStringList shown;
     lifecycle().SetInfoWindowHooks({[&](const TAddressEntry& entry) { shown << entry.LastName; },
@@ -480,6 +498,23 @@ TEST_P(LifecycleTest, TerminatedFromOutsideSavesOnlyWithAutoSave) {
         EXPECT_FALSE(main.closeQuery);
         main.closeQuery = [this] { return controller->Session().FormCloseQuery(); };
     }
+}
+
+TEST_P(LifecycleTest, TerminatedWhileTheLoginWaitsEndsTheLogin) {
+    int shown = 0;
+    controller->Login().RunDialog = [&](TLoginDlg& dlg) {
+        if (++shown > 1) { // offered again: give up instead of waiting for ever
+            dlg.ExitProgram = true;
+            return int(QDialog::Rejected);
+        }
+        QTimer::singleShot(0, controller.get(), &TSessionController::Terminate);
+        return dlg.exec();
+    };
+    TScriptedMessages none;
+    controller->LogoutClick();
+    EXPECT_EQ(shown, 1) << "the login is not offered again";
+    EXPECT_FALSE(controller->ProjectOptions().IsOpen());
+    EXPECT_FALSE(main.closeQuery);
 }
 
 INSTANTIATE_TEST_SUITE_P(TrayHost, LifecycleTest, ::testing::Values(true, false),
