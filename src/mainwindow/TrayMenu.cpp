@@ -1,6 +1,7 @@
 #include "mainwindow/TrayMenu.h"
 
 #include "mainwindow/ImageList.h"
+#include "shell/StyleDataModule.h"
 
 #include <QHash>
 #include <QLinearGradient>
@@ -20,10 +21,17 @@ void TSideBarMenu::SetSideBarCaption(const QString& caption) {
     update();
 }
 
+void TSideBarMenu::SetSideBar(const QFont& font, int width) {
+    FSideBarFont = font;
+    FSideBarWidth = width;
+    setContentsMargins(FSideBarWidth, 0, 0, 0);
+    update();
+}
+
 void TSideBarMenu::paintEvent(QPaintEvent* event) {
     QMenu::paintEvent(event);
     QPainter painter(this);
-    const QRect bar(0, 0, SideBarWidth, height());
+    const QRect bar(0, 0, FSideBarWidth, height());
     // The colours of an active caption: the highlight, darkening towards the top.
     const QColor base = palette().color(QPalette::Active, QPalette::Highlight);
     QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());
@@ -32,8 +40,12 @@ void TSideBarMenu::paintEvent(QPaintEvent* event) {
     painter.fillRect(bar, gradient);
 
     QFont font = this->font();
-    font.setBold(true);
-    font.setPixelSize(SideBarWidth - 8);
+    if (FSideBarFont) {
+        font = *FSideBarFont;
+    } else {
+        font.setBold(true);
+        font.setPixelSize(FSideBarWidth - 8);
+    }
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
     // Read from bottom to top.
@@ -173,9 +185,11 @@ void TTrayMenu::SetAddressesVisible(bool visible) {
 }
 
 void TTrayMenu::SetMenuFont(const QFont& font) {
-    FMenu->setFont(font);
+    const TPopupMenuFonts fonts = TStyleDataModule::PopupMenuFonts(font);
+    FMenu->setFont(fonts.Item);
+    FMenu->SetSideBar(fonts.SideBar, fonts.SideBarWidth);
     for (const TCategoryPart& part : FParts)
-        part.Menu->setFont(font);
+        part.Menu->setFont(fonts.Item);
 }
 
 } // namespace vindera

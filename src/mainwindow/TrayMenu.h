@@ -3,11 +3,13 @@
 #include "mainwindow/NameOrder.h"
 #include "model/TypeDef.h"
 
+#include <QFont>
 #include <QMenu>
 #include <QObject>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace vindera {
 
@@ -22,12 +24,17 @@ public:
 
     QString SideBarCaption() const { return FCaption; }
     void SetSideBarCaption(const QString& caption);
+    // The caption's font and the bar's width; without them the bar follows the menu's font.
+    void SetSideBar(const QFont& font, int width);
+    int SideBarWidthNow() const { return FSideBarWidth; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString FCaption;
+    std::optional<QFont> FSideBarFont;
+    int FSideBarWidth = SideBarWidth;
 };
 
 // A text shown as it stands in a menu: "&" is no mnemonic, a tab or line break no column.

@@ -1,5 +1,7 @@
 #include "shell/CfgDlg.h"
 
+#include "controls/HTTPLabel.h"
+
 #include "shell/FileDialogs.h"
 #include "shell/MessageBox.h"
 #include "shell/Options.h"
@@ -171,12 +173,9 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
                                      "SMS-Dienst Zirpel. Das Konto richten Sie auf dessen Webseite "
                                      "ein:")),
               "SMSNoteLabel");
-    ZirpelLinkLabel = named(new QLabel, "ZirpelLinkLabel");
-    ZirpelLinkLabel->setTextFormat(Qt::RichText);
-    ZirpelLinkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                             Qt::LinksAccessibleByKeyboard);
-    ZirpelLinkLabel->setOpenExternalLinks(false);
-    connect(ZirpelLinkLabel, &QLabel::linkActivated, this, [this] { OpenUrl(GatewayHomePage()); });
+    ZirpelLinkLabel = named(new THTTPLabel, "ZirpelLinkLabel");
+    // The host is typed by the user: shown as text, never as markup.
+    ZirpelLinkLabel->setTextFormat(Qt::PlainText);
     ZirpelHostEdit = named(new QLineEdit, "ZirpelHostEdit");
     ZirpelHostEdit->setToolTip(
         QStringLiteral("Rechnername oder IP-Adresse des SMS-Gateways, wahlweise mit „:Port“"));
@@ -311,11 +310,8 @@ QUrl TCfgDlg::GatewayHomePage() const {
 void TCfgDlg::UpdateLink() {
     const QUrl url = GatewayHomePage();
     ZirpelLinkLabel->setEnabled(!url.isEmpty());
-    const QString shown = url.isEmpty() ? ZirpelHostEdit->text().trimmed().toHtmlEscaped()
-                                        : url.toString().toHtmlEscaped();
-    ZirpelLinkLabel->setText(url.isEmpty() ? shown
-                                           : QStringLiteral("<a href=\"%1\">%1</a>").arg(shown));
-    ZirpelLinkLabel->setToolTip(url.toString());
+    ZirpelLinkLabel->setUrl(url.toString());
+    ZirpelLinkLabel->setText(url.isEmpty() ? ZirpelHostEdit->text().trimmed() : url.toString());
 }
 
 void TCfgDlg::LockChkBoxClick() {

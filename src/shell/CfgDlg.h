@@ -17,6 +17,8 @@ class QTabWidget;
 
 namespace vindera {
 
+class THTTPLabel;
+
 struct TOptions;
 
 // What the settings dialog asks of other parts of the program. An unset hook means the part
@@ -72,7 +74,7 @@ public:
     QRadioButton* rbOffice2003silver = nullptr;
     QRadioButton* rbOffice2010black = nullptr;
     // "SMS-Versand"
-    QLabel* ZirpelLinkLabel = nullptr;
+    THTTPLabel* ZirpelLinkLabel = nullptr;
     QLineEdit* ZirpelHostEdit = nullptr;
     QLineEdit* ZirpelUserNameEdit = nullptr;
     QLineEdit* ZirpelPasswordEdit = nullptr;

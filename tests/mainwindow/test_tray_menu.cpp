@@ -86,6 +86,19 @@ TEST_F(TrayMenuTest, CategoriesInTreeOrderEmptyOnesSkipped) {
         EXPECT_FALSE(sub->icon().isNull());
 }
 
+TEST_F(TrayMenuTest, TakesTheMainMenusFontWithTheSideBarSizedFromIt) {
+    AddAddress(0, QStringLiteral("Adler"));
+    Rebuild();
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSize(17); // 17 div 8 = 2: a caption of 24 points
+    menu.SetMenuFont(font);
+    EXPECT_EQ(menu.Menu()->font().family(), font.family());
+    EXPECT_EQ(menu.Menu()->font().pointSize(), 17);
+    EXPECT_EQ(menu.CategoryMenus().first()->font().pointSize(), 17);
+    EXPECT_EQ(menu.Menu()->SideBarWidthNow(), 21);
+    EXPECT_EQ(menu.Menu()->contentsMargins().left(), 21);
+}
+
 TEST_F(TrayMenuTest, AddressesSortedByLastNameWithUmlauts) {
     AddAddress(0, QStringLiteral("Zander"), QStringLiteral("Zoe"));
     AddAddress(0, QStringLiteral("Müller"), QStringLiteral("Max"));

@@ -1,3 +1,4 @@
+#include "controls/HTTPLabel.h"
 #include "shell/CfgDlg.h"
 #include "shell/CredentialStore.h"
 #include "shell/Options.h"
@@ -603,11 +604,13 @@ TEST_F(CfgTest, SMSPageLinksToTheGatewaysHomePageAndSaysWhereThePasswordIsKept) 
     TCfgDlg dlg;
     dlg.Fill(options, false, false, false, false);
     EXPECT_EQ(dlg.GatewayHomePage(), QUrl(QStringLiteral("https://sms.example.org/?Src=Vdx")));
-    EXPECT_TRUE(dlg.ZirpelLinkLabel->text().contains(
-        QStringLiteral("href=\"https://sms.example.org/?Src=Vdx\"")));
+    EXPECT_EQ(dlg.ZirpelLinkLabel->Url(), QStringLiteral("https://sms.example.org/?Src=Vdx"));
+    EXPECT_TRUE(dlg.ZirpelLinkLabel->isEnabled());
     dlg.ZirpelHostEdit->setText(QStringLiteral("evil\" onclick=x"));
     EXPECT_TRUE(dlg.GatewayHomePage().isEmpty());
-    EXPECT_FALSE(dlg.ZirpelLinkLabel->text().contains(QStringLiteral("href")));
+    EXPECT_TRUE(dlg.ZirpelLinkLabel->Url().isEmpty());
+    EXPECT_FALSE(dlg.ZirpelLinkLabel->isEnabled());
+    EXPECT_EQ(dlg.ZirpelLinkLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(dlg.ZirpelPasswordEdit->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dlg.ZirpelPasswordHint->isHidden());
     EXPECT_TRUE(dlg.ZirpelPasswordHint->text().contains(QStringLiteral("nur für diese Sitzung")));
