@@ -424,26 +424,11 @@ int Export(const Options& o) {
 }
 
 int Dump(const Options& o) {
-    if (!QFileInfo(o.file).isFile())
-        return Fail(QStringLiteral("Die Datei %1 existiert nicht!").arg(o.file));
-    QString problem;
-    const auto password = ReadPassword(o, false, problem);
-    if (!password)
-        return Fail(problem);
-    TCipherSet ciphers;
     TProjectOptions book;
     TFileHeader header;
-    const TOpenStatus status = ReadAddressFile(o.file, *password, ciphers, book, &header);
-    switch (status) {
-    case TOpenStatus::Opened:
-        break;
-    case TOpenStatus::WrongPassword:
-        return Fail(OpenStatusMessage(status), kWrongPassword);
-    case TOpenStatus::ReadError:
-        return Fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(o.file));
-    default:
-        return Fail(OpenStatusMessage(status));
-    }
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
     const QByteArray json = QJsonDocument(BookToJson(book, header.Cipher, header.Version)).toJson();
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     return std::fflush(stdout) == 0 ? kOk : kFailure;
