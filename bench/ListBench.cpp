@@ -1,5 +1,6 @@
 #include "ListBench.h"
 
+#include "BenchApp.h"
 #include "GeneratedBook.h"
 
 #include "mainwindow/AddressListView.h"
@@ -73,15 +74,7 @@ struct TListFixture {
 
 TListFixture& Fixture() {
     static TListFixture* fixture = [] {
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "vindera_bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        // The list sorts with the user's collation; a German desktop is the usual one.
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EnsureWidgetApplication();
         return new TListFixture;
     }();
     return *fixture;

@@ -1,5 +1,6 @@
 #include "TrayMenuBench.h"
 
+#include "BenchApp.h"
 #include "GeneratedBook.h"
 
 #include "mainwindow/NameOrder.h"
@@ -44,14 +45,7 @@ struct TTrayFixture {
 
 TTrayFixture& Fixture() {
     static TTrayFixture* fixture = [] {
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "vindera_bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EnsureWidgetApplication();
         return new TTrayFixture;
     }();
     return *fixture;
