@@ -1,5 +1,6 @@
 #include "model/Columns.h"
 
+#include "model/Birthday.h"
 #include "model/DateTime.h"
 
 namespace vindera {
@@ -107,7 +108,12 @@ QString FormatBirthday(TDateTime value, const QLocale& locale) {
     if (value == 0)
         return {};
     const QDate date = DateTimeToQDate(value);
-    return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
+    if (!date.isValid())
+        return {};
+    // Without a year only day and month are shown, never the placeholder year.
+    if (IsYearlessBirthday(value))
+        return date.toString(QStringLiteral("dd.MM."));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 QString FormatLastChanged(TDateTime value, const QLocale& locale) {
