@@ -1,0 +1,92 @@
+#include "exchange/ContentLine.h"
+#include "exchange/PrivateFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vindera;
+
+namespace {
+
+// The logical line back from its folded form, and every physical line's length.
+QByteArray Unfold(const QByteArray& folded, QList<qsizetype>* lengths) {
+    QByteArray whole;
+    const QList<QByteArray> lines = folded.split('\n');
+    EXPECT_TRUE(lines.last().isEmpty()) << "ends with CRLF";
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        EXPECT_TRUE(line.endsWith('\r'));
+        line.chop(1);
+        lengths->append(line.size());
+        if (i > 0) {
+            EXPECT_TRUE(line.startsWith(' '));
+            line.remove(0, 1);
+        }
+        whole += line;
+    }
+    return whole;
+}
+
+} // namespace
+
+TEST(ContentLine, EscapesTheSpecialCharactersOfText) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a,b;c\\d", "a\\,b\\;c\\\\d"},
+        {"eins\nzwei\r\ndrei\rvier", "eins\\nzwei\\ndrei\\nvier"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeContentText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ContentLine, FoldsAt75OctetsWithoutSplittingACharacter) {
+    const QString cases[] = {
+        QStringLiteral("SUMMARY:kurz"),
+        QStringLiteral("NOTE:") + QString(70, QLatin1Char('x')),        // exactly 75
+        QStringLiteral("NOTE:") + QString(71, QLatin1Char('x')),        // one octet over
+        QStringLiteral("NOTE:") + QString(200, QChar(0x00FC)),          // two-octet letters
+        QStringLiteral("NOTE:") + QString::fromUtf8("x😀").repeated(40), // four-octet emoji
+    };
+    for (const QString& line : cases) {
+        QByteArray out;
+        AppendContentLine(out, line);
+        QList<qsizetype> lengths;
+        EXPECT_EQ(Unfold(out, &lengths), line.toUtf8()) << qPrintable(line.left(20));
+        for (qsizetype length : lengths)
+            EXPECT_LE(length, 75);
+        // Every physical line is valid UTF-8 on its own.
+        for (const QByteArray& physical : out.split('\n'))
+            EXPECT_EQ(QString::fromUtf8(physical).toUtf8(), physical);
+    }
+    QByteArray exact;
+    AppendContentLine(exact, cases[1]);
+    EXPECT_EQ(exact.count('\n'), 1) << "75 octets fit on one line";
+}
+
+TEST(PrivateFile, WritesForTheOwnerOnlyAndKeepsTheOldFileOnFailure) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("out.txt"));
+    const mode_t old = umask(0);
+    const bool written = WritePrivateFile(name, [](QIODevice& d) { return d.write("neu") == 3; });
+    umask(old);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_FALSE(WritePrivateFile(name, [](QIODevice& d) {
+        d.write("halb");
+        return false;
+    }));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("neu"));
+}
