@@ -69,8 +69,11 @@ function(vindera_install_gzipped source destination)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     install(FILES ${VINDERA_GENERATED}/${name}.gz DESTINATION ${destination})
 endfunction()
-vindera_install_gzipped(${VINDERA_DATA}/vdx.1 ${CMAKE_INSTALL_MANDIR}/man1)
-vindera_install_gzipped(${VINDERA_DATA}/vindera.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages' headers name this version.
+foreach(page vdx.1 vindera.1)
+    configure_file(${VINDERA_DATA}/${page} ${VINDERA_GENERATED}/man/${page} @ONLY)
+    vindera_install_gzipped(${VINDERA_GENERATED}/man/${page} ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 # The package's name, lower case, as Debian wants its documentation folder.
 set(VINDERA_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/vindera)
 vindera_install_gzipped(${VINDERA_DATA}/debian/changelog ${VINDERA_DOCDIR})
