@@ -2,14 +2,23 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test deps build bench fuzz clean
+.PHONY: run test deps build install package bench fuzz clean
 
 run: build
 	./$(BUILD_DIR)/vindera
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Into PREFIX (default /usr/local); DESTDIR=folder stages the tree below a folder instead.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# The Debian package $(BUILD_DIR)/vindera_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 deps:
 	@scripts/install-deps

@@ -1,6 +1,7 @@
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "mainwindow/WindowLifecycle.h"
+#include "shell/AppIdentity.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/OnlyOne.h"
 #include "shell/StyleDataModule.h"
@@ -18,6 +19,7 @@ using namespace vindera;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vindera"));
+    ApplyDesktopIdentity();
     // The window hides into the tray; closing a dialog meanwhile must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,6 @@
 #include "telephony/IncomingCallForm.h"
 
+#include "shell/AppIdentity.h"
 #include "telephony/CallerLookup.h"
 
 #include <QApplication>
@@ -12,19 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
-static void initTelephonyResources() {
-    Q_INIT_RESOURCE(telephony);
-}
-
 namespace vindera {
-
-QIcon ProgramIcon() {
-    const QIcon own = QApplication::windowIcon();
-    if (!own.isNull() && !own.availableSizes().isEmpty())
-        return own;
-    initTelephonyResources();
-    return QIcon(QStringLiteral(":/telephony/x-office-address-book.png"));
-}
 
 TIncomingCallForm::TIncomingCallForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |

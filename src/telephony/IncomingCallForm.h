@@ -36,7 +36,4 @@ private:
 // Opens a notice for one call, owned by owner, and returns it (shown, not modal).
 TIncomingCallForm* ShowIncomingCall(QWidget* owner, const QString& name, const QString& msn);
 
-// The program's icon, or the address book icon while the program has none.
-QIcon ProgramIcon();
-
 } // namespace vindera
