@@ -484,6 +484,8 @@ void PrintAddressFileSummary(const TCollectingReporter& results) {
     if (bare && verified && bare->RealSeconds > 0 && bare->CpuSeconds > 0) {
         const double realRatio = verified->RealSeconds / bare->RealSeconds;
         const double cpuRatio = verified->CpuSeconds / bare->CpuSeconds;
+        std::printf("%-12s %10.1f %10.1f\n", "DecryptOnly", bare->RealSeconds * 1e3,
+                    bare->CpuSeconds * 1e3);
         std::printf("%-12s %10.1f %10.1f %8.2f %8.2f  %s, %s (HMAC-SHA-256 over the file; "
                     "target <= 1.15 x DecryptOnly)\n",
                     "Verified", verified->RealSeconds * 1e3, verified->CpuSeconds * 1e3, realRatio,
