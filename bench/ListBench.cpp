@@ -35,8 +35,8 @@ constexpr std::int32_t kCategory = 3; // the category shown in the one-category 
 
 class TNoUi : public TSessionUi {
 public:
-    bool AskNewFilePassword(QString&, QString&) override { return false; }
-    bool AskChangePassword(QString&, QString&, QString&) override { return false; }
+    bool AskNewFilePassword(QString&, QString&, bool&) override { return false; }
+    bool AskChangePassword(QString&, QString&, QString&, bool&) override { return false; }
     bool ChooseFolder(const QString&, QString&) override { return false; }
     void SetBusy(bool) override {}
 };

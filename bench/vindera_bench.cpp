@@ -1,10 +1,12 @@
 // Throughput of the six ciphers against Crypto++, and what opening and saving
-// a large address book costs on top of the bare decryption and encryption, and what the
-// address search costs next to a plain substring scan.
+// a large address book costs on top of the bare decryption and encryption (and the MAC of a
+// sealed book on top of the decryption), and what the address search costs next to a plain
+// substring scan.
 
 #include "CallerBench.h"
 #include "ExchangeBench.h"
 #include "GeneratedBook.h"
+#include "KdfBench.h"
 #include "ListBench.h"
 #include "TrayMenuBench.h"
 #include "mainwindow/Search.h"
@@ -14,6 +16,7 @@
 #include "storage/Ansi.h"
 #include "storage/BlockCipher.h"
 #include "storage/CipherSet.h"
+#include "storage/FileMac.h"
 #include "storage/StreamCrypt.h"
 
 #include <benchmark/benchmark.h>
@@ -232,11 +235,14 @@ void AddressFileOpen(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.FileBytes);
 }
 
-void AddressFileDecryptOnly(benchmark::State& state) {
+// DecryptOnly, and before it the MAC a sealed file checks over all its bytes.
+void AddressFileDecrypt(benchmark::State& state, bool verify) {
     if (!FixtureOrSkip(state))
         return;
     TBookFixture& f = Fixture();
     const QByteArray password = ToAnsi(kPassword);
+    const std::uint8_t macKey[kFileMacKeySize] = {7};
+    std::uint8_t expected[kFileMacSize] = {};
     for (auto _ : state) {
         QFile file(f.OpenPath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -244,6 +250,11 @@ void AddressFileDecryptOnly(benchmark::State& state) {
             break;
         }
         QByteArray data = file.readAll();
+        std::uint8_t mac[kFileMacSize];
+        if (verify && (!FileMacOf(macKey, sizeof macKey, data, mac) || SameMac(mac, expected))) {
+            state.SkipWithError("no MAC");
+            break;
+        }
         constexpr qsizetype kHeader = 8;
         if (!DecryptStream(data.data() + kHeader, data.size() - kHeader,
                            Ciphers().ForValue(ctBlowFish), password)) {
@@ -428,7 +439,8 @@ void PrintSummary(const TCollectingReporter& results) {
     }
 
     // Each section only for what ran: a fixture is built on first use.
-    if (results.Find("AddressFile/Open") || results.Find("AddressFile/Save"))
+    if (results.Find("AddressFile/Open") || results.Find("AddressFile/Save") ||
+        results.Find("AddressFile/DecryptVerified"))
         PrintAddressFileSummary(results);
     if (results.Find("Search/ContainsBaseline"))
         PrintSearchSummary(results);
@@ -440,6 +452,10 @@ void PrintSummary(const TCollectingReporter& results) {
     vindera::bench::PrintCallerSummary(bestReal);
     vindera::bench::PrintExchangeSummary(bestReal);
     vindera::bench::PrintTrayMenuSummary(bestReal);
+    vindera::bench::PrintKdfSummary(bestReal, [&](const std::string& name) {
+        const TBest* best = results.Find(name);
+        return best ? best->CpuSeconds : 0.0;
+    });
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -463,6 +479,18 @@ void PrintAddressFileSummary(const TCollectingReporter& results) {
     };
     pair("Open", "DecryptOnly");
     pair("Save", "EncryptOnly");
+    const TBest* bare = results.Find("AddressFile/DecryptOnly");
+    const TBest* verified = results.Find("AddressFile/DecryptVerified");
+    if (bare && verified && bare->RealSeconds > 0 && bare->CpuSeconds > 0) {
+        const double realRatio = verified->RealSeconds / bare->RealSeconds;
+        const double cpuRatio = verified->CpuSeconds / bare->CpuSeconds;
+        std::printf("%-12s %10.1f %10.1f\n", "DecryptOnly", bare->RealSeconds * 1e3,
+                    bare->CpuSeconds * 1e3);
+        std::printf("%-12s %10.1f %10.1f %8.2f %8.2f  %s, %s (HMAC-SHA-256 over the file; "
+                    "target <= 1.15 x DecryptOnly)\n",
+                    "Verified", verified->RealSeconds * 1e3, verified->CpuSeconds * 1e3, realRatio,
+                    cpuRatio, Verdict(realRatio <= 1.15), Verdict(cpuRatio <= 1.15));
+    }
 }
 
 void PrintSearchSummary(const TCollectingReporter& results) {
@@ -498,6 +526,7 @@ void RegisterAll() {
     vindera::bench::RegisterCallerBenchmarks(kRepetitions);
     vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
+    vindera::bench::RegisterKdfBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();
@@ -515,7 +544,8 @@ void RegisterAll() {
     }
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
         {"AddressFile/Open", AddressFileOpen},
-        {"AddressFile/DecryptOnly", AddressFileDecryptOnly},
+        {"AddressFile/DecryptOnly", [](benchmark::State& s) { AddressFileDecrypt(s, false); }},
+        {"AddressFile/DecryptVerified", [](benchmark::State& s) { AddressFileDecrypt(s, true); }},
         {"AddressFile/Save", AddressFileSave},
         {"AddressFile/EncryptOnly", AddressFileEncryptOnly},
     };

@@ -16,6 +16,7 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/FileCrypt.h"
+#include "storage/SealedFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,8 +39,9 @@ enum ExitCode { kOk = 0, kWrongPassword = 1, kFailure = 2, kLinesSkipped = 3 };
 const char kUsage[] =
     "Aufruf:\n"
     "  vdx dump ADRESSDATEI.Vdx [--password-file DATEI]\n"
-    "  vdx create ADRESSDATEI.Vdx --cipher NAME [--password-file DATEI]   (JSON von der "
-    "Standardeingabe)\n"
+    "  vdx create ADRESSDATEI.Vdx --cipher NAME [--kdf sha1|argon2id] [--kdf-memory KIB]\n"
+    "             [--kdf-iterations N] [--kdf-parallelism N] [--password-file DATEI]\n"
+    "             (JSON von der Standardeingabe)\n"
     "  vdx encrypt-file DATEI --cipher NAME [--backup] [--password-file DATEI]\n"
     "  vdx decrypt-file DATEI [--password-file DATEI]\n"
     "  vdx import-csv ADRESSDATEI.Vdx CSV-DATEI --map FELD=SPALTE... [--separator TEXT]\n"
@@ -51,7 +53,11 @@ const char kUsage[] =
     "und LastChanged setzen nichts), SPALTE: 0-basiert. Exit-Code 3: importiert, aber Zeilen\n"
     "mit zu wenigen Feldern übersprungen.\n"
     "NAME: BlowFish, TwoFish, Cast128, RC2, RC5 oder RC6. Mit --password-file - wird das\n"
-    "Passwort aus der ersten Zeile der Standardeingabe gelesen.\n";
+    "Passwort aus der ersten Zeile der Standardeingabe gelesen.\n"
+    "--kdf argon2id schreibt Version 259 (Schlüssel aus Argon2id, Prüfsumme über die Datei;\n"
+    "ältere Programmversionen öffnen sie nicht), sha1 Version 258. Ohne --kdf-memory (KiB,\n"
+    "8192 bis 4194304), --kdf-iterations (1 bis 1000) und --kdf-parallelism (1 bis 16) gelten\n"
+    "65536, so viele Durchläufe, wie auf diesem Rechner eine halbe Sekunde dauern, und 2.\n";
 
 void Print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -116,6 +122,10 @@ struct Options {
     bool removeQuotes = false;
     QString format;
     bool noHeadings = false;
+    QString kdf;
+    QString kdfMemory;
+    QString kdfIterations;
+    QString kdfParallelism;
 };
 
 bool TakesSecondFile(const QString& command) {
@@ -164,6 +174,18 @@ bool Parse(const QStringList& args, Options& o, QString& problem) {
                 return false;
         } else if (a == QLatin1String("--no-headings")) {
             o.noHeadings = true;
+        } else if (a == QLatin1String("--kdf")) {
+            if (!value(o.kdf))
+                return false;
+        } else if (a == QLatin1String("--kdf-memory")) {
+            if (!value(o.kdfMemory))
+                return false;
+        } else if (a == QLatin1String("--kdf-iterations")) {
+            if (!value(o.kdfIterations))
+                return false;
+        } else if (a == QLatin1String("--kdf-parallelism")) {
+            if (!value(o.kdfParallelism))
+                return false;
         } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) ||
                    (!o.file.isEmpty() && (!o.second.isEmpty() || !TakesSecondFile(o.command)))) {
             problem = QStringLiteral("Unbekanntes Argument: %1").arg(a);
@@ -270,6 +292,9 @@ bool SaveBook(const Options& o, const TProjectOptions& book, const TFileHeader& 
     TSaveOptions save;
     save.Cipher = header.Cipher;
     save.CreateBAKFiles = o.backup;
+    // The book keeps its format; a sealed one its derivation's parameters, under a new salt.
+    save.Version = header.Version;
+    save.Kdf = header.Kdf;
     return WriteAddressFile(o.file, book, password, save, ciphers, problem);
 }
 
@@ -429,15 +454,66 @@ int Dump(const Options& o) {
     QString password;
     if (const auto failed = OpenBook(o, book, header, password))
         return *failed;
-    const QByteArray json = QJsonDocument(BookToJson(book, header.Cipher, header.Version)).toJson();
+    TFileFormat format{header.Cipher, header.Version};
+    if (header.Kdf) {
+        format.HasKdf = true;
+        format.KdfMemoryKiB = header.Kdf->MemoryKiB;
+        format.KdfIterations = header.Kdf->Iterations;
+        format.KdfParallelism = header.Kdf->Parallelism;
+    }
+    const QByteArray json = QJsonDocument(BookToJson(book, format)).toJson();
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
     return std::fflush(stdout) == 0 ? kOk : kFailure;
+}
+
+// The format --kdf and its parameters ask for: version and, for argon2id, the parameters
+// (none given: those a save measures).
+bool KdfOf(const Options& o, TSaveOptions& save, QString& problem) {
+    const bool anyParam =
+        !o.kdfMemory.isEmpty() || !o.kdfIterations.isEmpty() || !o.kdfParallelism.isEmpty();
+    if (o.kdf.isEmpty() || o.kdf == QLatin1String("sha1")) {
+        if (anyParam)
+            problem = QStringLiteral("--kdf-memory, --kdf-iterations und --kdf-parallelism "
+                                     "gelten nur mit --kdf argon2id.");
+        return !anyParam;
+    }
+    if (o.kdf != QLatin1String("argon2id")) {
+        problem = QStringLiteral("--kdf muss sha1 oder argon2id sein.");
+        return false;
+    }
+    save.Version = kSealedFileVersion;
+    if (!anyParam)
+        return true;
+    // An omitted one is what a save takes; the iterations are measured only when omitted.
+    auto number = [&](const QString& text, auto fallback, std::uint32_t& out) {
+        bool ok = true;
+        out = text.isEmpty() ? fallback() : text.toUInt(&ok);
+        return ok;
+    };
+    TKdfParams params;
+    if (!number(
+            o.kdfMemory, [] { return 64u * 1024; }, params.MemoryKiB) ||
+        !number(
+            o.kdfIterations, [] { return DefaultKdfParams().Iterations; }, params.Iterations) ||
+        !number(
+            o.kdfParallelism, [] { return 2u; }, params.Parallelism) ||
+        !KdfParamsAllowed(params)) {
+        problem = QStringLiteral("Ungültige Parameter für argon2id: --kdf-memory 8192 bis "
+                                 "4194304, --kdf-iterations 1 bis 1000, --kdf-parallelism 1 "
+                                 "bis 16.");
+        return false;
+    }
+    save.Kdf = params;
+    return true;
 }
 
 int Create(const Options& o) {
     QString problem;
     TCryptTypes cipher;
     if (!CipherOf(o, cipher, problem))
+        return Usage(problem);
+    TSaveOptions save;
+    if (!KdfOf(o, save, problem))
         return Usage(problem);
     if (o.passwordFile == QLatin1String("-"))
         return Usage(QStringLiteral("Bei create liest die Standardeingabe das JSON; das Passwort "
@@ -460,7 +536,6 @@ int Create(const Options& o) {
     if (QFileInfo::exists(o.file) && !lock.Acquire())
         return Fail(LockedMessage(o.file));
     TCipherSet ciphers;
-    TSaveOptions save;
     save.Cipher = cipher;
     save.CreateBAKFiles = false;
     if (!WriteAddressFile(o.file, book, *password, save, ciphers, problem))

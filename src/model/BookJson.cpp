@@ -110,11 +110,23 @@ private:
 
 } // namespace
 
-QJsonObject BookToJson(const TProjectOptions& project, int cipher, std::uint32_t version) {
-    const TFileOptions& options = project.FileOptions;
+QJsonObject FileFormatToJson(const TFileFormat& format) {
     QJsonObject json;
-    json.insert(QStringLiteral("cipher"), cipher);
-    json.insert(QStringLiteral("version"), static_cast<qint64>(version));
+    json.insert(QStringLiteral("cipher"), format.Cipher);
+    json.insert(QStringLiteral("version"), static_cast<qint64>(format.Version));
+    if (format.HasKdf)
+        json.insert(QStringLiteral("kdf"),
+                    QJsonObject{
+                        {QStringLiteral("memory"), static_cast<qint64>(format.KdfMemoryKiB)},
+                        {QStringLiteral("iterations"), static_cast<qint64>(format.KdfIterations)},
+                        {QStringLiteral("parallelism"), static_cast<qint64>(format.KdfParallelism)},
+                    });
+    return json;
+}
+
+QJsonObject BookToJson(const TProjectOptions& project, const TFileFormat& format) {
+    const TFileOptions& options = project.FileOptions;
+    QJsonObject json = FileFormatToJson(format);
     json.insert(QStringLiteral("ListViewStyle"), static_cast<int>(options.ListViewStyle));
     QJsonArray columns, widths;
     for (TLDO f : options.ListDetailsOptions)

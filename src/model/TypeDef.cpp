@@ -17,6 +17,7 @@ void ResetProjectOptions(TProjectOptions& project) {
     project.FileName.clear();
     project.UserName.clear();
     project.Password.clear();
+    project.FileVersion = 0;
 }
 
 std::int32_t NextFreeCatId(const TCatList& list) {

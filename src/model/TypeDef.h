@@ -190,6 +190,9 @@ struct TProjectOptions {
     std::optional<TAddressList> AddressList;
     std::optional<TCatList> CatList;
     QString Password;
+    // The file format the book was read from, and so is written in again: 259 for a key
+    // from Argon2id with a MAC; 258 and older are written as 258.
+    std::uint32_t FileVersion = 0;
 
     bool IsOpen() const { return AddressList.has_value() && CatList.has_value(); }
 };

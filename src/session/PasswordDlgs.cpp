@@ -2,6 +2,7 @@
 #include "shell/FileDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -34,8 +35,15 @@ TPasswordFieldsDlg::TPasswordFieldsDlg(const QString& title, const QStringList& 
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // Unticked by default: a new book stays readable wherever books were readable before.
+    FSealed = new QCheckBox(
+        QStringLiteral("Datei mit einer starken Schlüsselableitung schützen (frühere\n"
+                       "Versionen von Vindera können sie dann nicht mehr öffnen)"));
+    FSealed->installEventFilter(this);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(FSealed);
     if (note)
         layout->addWidget(note);
     layout->addWidget(box);
@@ -93,23 +101,26 @@ TChangePWDlg::TChangePWDlg(QWidget* parent)
                           QStringLiteral("Passwortwiederholung:")},
                          0, nullptr, parent) {}
 
-bool TWidgetSessionUi::AskNewFilePassword(QString& password, QString& confirmation) {
+bool TWidgetSessionUi::AskNewFilePassword(QString& password, QString& confirmation, bool& sealed) {
     TNewPasswordFileDlg dlg(FParent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     password = dlg.PWEdit()->text();
     confirmation = dlg.PWConfirmEdit()->text();
+    sealed = dlg.SealedChkBox()->isChecked();
     return true;
 }
 
 bool TWidgetSessionUi::AskChangePassword(QString& current, QString& newPassword,
-                                         QString& confirmation) {
+                                         QString& confirmation, bool& sealed) {
     TChangePWDlg dlg(FParent);
+    dlg.SealedChkBox()->setChecked(sealed);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     current = dlg.Field(0)->text();
     newPassword = dlg.Field(1)->text();
     confirmation = dlg.Field(2)->text();
+    sealed = dlg.SealedChkBox()->isChecked();
     return true;
 }
 

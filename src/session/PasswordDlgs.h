@@ -4,18 +4,22 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
 namespace vindera {
 
-// Masked fields where Enter moves on and OK waits until all are filled.
+// Masked fields where Enter moves on and OK waits until all are filled, and the choice of
+// the sealed file format.
 class TPasswordFieldsDlg : public QDialog {
     Q_OBJECT
 
 public:
     QLineEdit* Field(int i) const { return FFields.at(i); }
     QPushButton* OkButton() const { return FOk; }
+    // Ticked: the file's key comes from a strong derivation (version 259).
+    QCheckBox* SealedChkBox() const { return FSealed; }
 
 protected:
     TPasswordFieldsDlg(const QString& title, const QStringList& labels, int maxLength,
@@ -26,6 +30,7 @@ private:
     void UpdateOk();
 
     QList<QLineEdit*> FFields;
+    QCheckBox* FSealed;
     QPushButton* FOk;
 };
 
@@ -51,8 +56,9 @@ public:
 class TWidgetSessionUi : public TSessionUi {
 public:
     explicit TWidgetSessionUi(QWidget* parent) : FParent(parent) {}
-    bool AskNewFilePassword(QString& password, QString& confirmation) override;
-    bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation) override;
+    bool AskNewFilePassword(QString& password, QString& confirmation, bool& sealed) override;
+    bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation,
+                           bool& sealed) override;
     bool ChooseFolder(const QString& text, QString& folder) override;
     void SetBusy(bool busy) override;
 

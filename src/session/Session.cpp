@@ -2,9 +2,11 @@
 
 #include "shell/MessageBox.h"
 #include "storage/AddressFile.h"
+#include "storage/AddressPayload.h"
 #include "storage/Ansi.h"
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
+#include "storage/SealedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +85,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     FreeCategoryList(FProject.CatList);
 
     QString effectivePassword = password;
+    bool sealed = false;
     const bool exists = QFileInfo::exists(path);
     if (!exists) {
         if (ShowMessageBox(QStringLiteral("Eine Adressdatei für den Nutzer ") + user +
@@ -91,7 +94,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
                            QString(), mkConfirmation, mbtYesNo) != mrYes)
             return false;
         QString newPassword, confirmation;
-        if (!FUi.AskNewFilePassword(newPassword, confirmation))
+        if (!FUi.AskNewFilePassword(newPassword, confirmation, sealed))
             return false;
         if (newPassword != confirmation) {
             ShowMessageBox(QStringLiteral("Die Passworte sind nicht identisch, es wird keine neue "
@@ -99,10 +102,8 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
                            QString(), mkError, mbtOK);
             return false;
         }
-        if (!IsAnsiRepresentable(newPassword)) {
-            ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+        if (!PasswordFitsVersion(newPassword, sealed))
             return false;
-        }
         ShowMessageBox(QStringLiteral("Die neue Adressdatei wird angelegt, sobald Sie einen "
                                       "Eintrag zur Adressdatei hinzufügen und diese speichern."),
                        QString(), mkInformation, mbtOK);
@@ -116,6 +117,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
         SetNewBookDefaults(FProject);
         FProject.UserName = user;
         FProject.Password = effectivePassword;
+        FProject.FileVersion = sealed ? kSealedFileVersion : kFileVersion;
         SetChanged(true);
         HoldBookLock(path);
         return true;
@@ -153,6 +155,7 @@ bool TSession::SaveAddressFile() {
     TSaveOptions options;
     options.Cipher = FOptions.DefaultCrypt;
     options.CreateBAKFiles = FOptions.CreateBAKFiles;
+    options.Version = FProject.FileVersion;
     QString error;
     if (WriteAddressFile(path, FProject, FProject.Password, options, FCiphers, error))
         return true;
@@ -205,7 +208,8 @@ void TSession::Speichernunter1Click() {
 
 void TSession::Passwortndern1Click() {
     QString current, newPassword, confirmation;
-    if (!FUi.AskChangePassword(current, newPassword, confirmation))
+    bool sealed = FProject.FileVersion == kSealedFileVersion;
+    if (!FUi.AskChangePassword(current, newPassword, confirmation, sealed))
         return;
     if (current != FProject.Password) {
         ShowMessageBox(QStringLiteral("Das derzeitige Passwort ist nicht korrekt!"), QString(),
@@ -218,19 +222,29 @@ void TSession::Passwortndern1Click() {
                        QString(), mkError, mbtOK);
         return;
     }
-    if (!IsAnsiRepresentable(newPassword)) {
-        ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+    if (!PasswordFitsVersion(newPassword, sealed))
         return;
-    }
-    // The new password counts only once the file has been written with it.
+    // The new password and format count only once the file has been written with them; the
+    // change is the moment a book moves to or from the sealed format.
     const QString old = FProject.Password;
+    const std::uint32_t oldVersion = FProject.FileVersion;
     FProject.Password = newPassword;
+    FProject.FileVersion = sealed ? kSealedFileVersion : kFileVersion;
     if (!SaveAddressFile()) {
         FProject.Password = old;
+        FProject.FileVersion = oldVersion;
         return;
     }
     SetChanged(false);
     ShowMessageBox(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
+}
+
+bool TSession::PasswordFitsVersion(const QString& password, bool sealed) {
+    // A sealed file takes the password as UTF-8, where every character counts.
+    if (sealed || IsAnsiRepresentable(password))
+        return true;
+    ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+    return false;
 }
 
 bool TSession::FormCloseQuery() {

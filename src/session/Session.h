@@ -18,11 +18,12 @@ class TCipherSet;
 class TSessionUi {
 public:
     virtual ~TSessionUi() = default;
-    // "Neue Adressdatei": false when cancelled.
-    virtual bool AskNewFilePassword(QString& password, QString& confirmation) = 0;
-    // "Passwort ändern": false when cancelled.
-    virtual bool AskChangePassword(QString& current, QString& newPassword,
-                                   QString& confirmation) = 0;
+    // "Neue Adressdatei": false when cancelled. sealed: whether the owner asked for a key
+    // from a strong derivation (a version-259 file).
+    virtual bool AskNewFilePassword(QString& password, QString& confirmation, bool& sealed) = 0;
+    // "Passwort ändern": false when cancelled. sealed comes in as the book's current choice.
+    virtual bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation,
+                                   bool& sealed) = 0;
     // Folder browser; false when cancelled.
     virtual bool ChooseFolder(const QString& text, QString& folder) = 0;
     // Wait cursor on or off around file work.
@@ -78,6 +79,8 @@ signals:
 
 private:
     void HoldBookLock(const QString& path);
+    // False, after telling the user, when the format would merge the password with another.
+    static bool PasswordFitsVersion(const QString& password, bool sealed);
 
     TProjectOptions& FProject;
     TOptions& FOptions;

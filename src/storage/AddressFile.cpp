@@ -4,6 +4,7 @@
 #include "storage/Ansi.h"
 #include "storage/ByteStream.h"
 #include "storage/CipherSet.h"
+#include "storage/SealedFile.h"
 #include "storage/StreamCrypt.h"
 
 #include <QDir>
@@ -41,6 +42,10 @@ QString OpenStatusMessage(TOpenStatus status) {
                               "wahrscheinlich für eine andere Version entwickelt.");
     case TOpenStatus::WrongPassword:
         return QStringLiteral("Das Passwort ist nicht korrekt!");
+    case TOpenStatus::Damaged:
+        return QStringLiteral("Die Adressdatei ist beschädigt oder wurde außerhalb von Vindera "
+                              "verändert und wird nicht geöffnet. Die Sicherungskopie (.bak) "
+                              "ist möglicherweise noch unversehrt.");
     case TOpenStatus::Opened:
     case TOpenStatus::ReadError:
         break;
@@ -66,22 +71,41 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
     std::int32_t cipher;
     if (!header.ReadI32(cipher))
         return TOpenStatus::ReadError;
+    std::uint32_t version = 0;
+    const bool hasVersion = header.ReadU32(version);
+    // A key block where the check block of older files lies: a sealed file, whose header
+    // cannot change unseen.
+    const bool kdfFollows = StartsWithKdfMagic(QByteArrayView(data).sliced(header.Position()));
     if (cipher < 0 || cipher >= kCryptTypeCount)
-        return TOpenStatus::InvalidFile;
-    std::uint32_t version;
-    if (!header.ReadU32(version))
+        return kdfFollows && version <= kSealedFileVersion ? TOpenStatus::Damaged
+                                                           : TOpenStatus::InvalidFile;
+    if (!hasVersion)
         return TOpenStatus::ReadError;
     if (headerOut)
-        *headerOut = {cipher, version};
-    if (version > kFileVersion)
+        *headerOut = {cipher, version, std::nullopt};
+    if (version > kSealedFileVersion)
         return TOpenStatus::NewerVersion;
+
+    if (version == kSealedFileVersion) {
+        QByteArrayView payload;
+        TKdfParams params;
+        const TOpenStatus status = OpenSealedFile(data, cipher, password, ciphers, payload, params);
+        if (status != TOpenStatus::Opened)
+            return status;
+        if (headerOut)
+            headerOut->Kdf = params;
+        ReadPayload(payload, kFileVersion, project);
+        project.FileVersion = version;
+        return TOpenStatus::Opened;
+    }
 
     // Decrypted in place behind the header: check block, then payload.
     char* stream = data.data() + kHeaderSize;
     const qsizetype size = data.size() - kHeaderSize;
     if (!DecryptStream(stream, size, ciphers.ForValue(cipher), ToAnsi(password)))
-        return TOpenStatus::WrongPassword;
+        return kdfFollows ? TOpenStatus::Damaged : TOpenStatus::WrongPassword;
     ReadPayload(QByteArrayView(stream + kCheckBlockSize, size - kCheckBlockSize), version, project);
+    project.FileVersion = version;
     return TOpenStatus::Opened;
 }
 
@@ -118,13 +142,17 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
         error = writeError;
         return false;
     }
+    const bool sealed = options.Version == kSealedFileVersion;
     QByteArray header;
     TByteWriter writer(header);
     writer.WriteI32(cipher);
-    writer.WriteU32(kFileVersion);
-    if (file.write(header) != header.size() ||
-        !EncryptStream(payload, file, ciphers.ForValue(cipher), ToAnsi(password)) ||
-        !file.commit()) {
+    writer.WriteU32(sealed ? kSealedFileVersion : kFileVersion);
+    TDCP_blockcipher& blockCipher = ciphers.ForValue(cipher);
+    const bool written = sealed ? WriteSealedFile(file, header, payload, blockCipher, password,
+                                                  options.Kdf ? *options.Kdf : DefaultKdfParams())
+                                : file.write(header) == header.size() &&
+                                      EncryptStream(payload, file, blockCipher, ToAnsi(password));
+    if (!written || !file.commit()) {
         file.cancelWriting();
         error = writeError;
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TypeDef.h"
+#include "storage/KeyDerivation.h"
 
 #include <QString>
 
@@ -11,8 +12,9 @@ class TCipherSet;
 enum class TOpenStatus {
     Opened,
     InvalidFile,  // cipher value outside 0..5
-    NewerVersion, // version above 258
+    NewerVersion, // version above 259
     WrongPassword,
+    Damaged,   // a sealed file whose bytes were changed, cut or extended
     ReadError, // the file could not be read; no message of its own
 };
 
@@ -23,16 +25,21 @@ QString OpenStatusMessage(TOpenStatus status);
 struct TFileHeader {
     std::int32_t Cipher = 0;
     std::uint32_t Version = 0;
+    std::optional<TKdfParams> Kdf; // a sealed file's key derivation
 };
 
 // Reads the address file at path into the book's view options and lists, and
-// its header into header when given. On any failure the lists are absent.
+// its header into header when given. On success the book's FileVersion is the
+// file's. On any failure the lists are absent.
 TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCipherSet& ciphers,
                             TProjectOptions& project, TFileHeader* header = nullptr);
 
 struct TSaveOptions {
     int Cipher = 0; // the cipher setting; a value outside 0..5 saves with Blowfish
     bool CreateBAKFiles = true;
+    // 259 writes a sealed file (key from Argon2id, MAC); anything else version 258.
+    std::uint32_t Version = 258;
+    std::optional<TKdfParams> Kdf; // sealed files only; none: DefaultKdfParams()
 };
 
 // "<path without extension>.bak": the backup copy of an address file.

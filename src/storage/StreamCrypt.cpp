@@ -8,44 +8,44 @@
 
 namespace vindera {
 
-namespace {
+TKeyedCipher::TKeyedCipher(TDCP_blockcipher& cipher, const std::uint8_t keyBuffer[kKeyBufferSize])
+    : FCipher(cipher) {
+    std::copy(keyBuffer, keyBuffer + kKeyBufferSize, FKey);
+    Key();
+}
 
-// Derives the key from the password, initialises the cipher, computes the
-// check block and rewinds the chain to IV0. Burns key, check block and cipher
-// on every way out.
-class KeyedCipher {
-public:
-    KeyedCipher(TDCP_blockcipher& cipher, QByteArrayView password) : FCipher(cipher) {
-        std::fill(std::begin(FKey), std::end(FKey), 0xFF);
-        Sha1Digest(password.data(), static_cast<std::size_t>(password.size()), FKey);
-        const int keyBits = std::min(cipher.MaxKeySize(), 256);
-        FCipher.Init(FKey, keyBits, nullptr);
-        std::copy(std::begin(FKey), std::end(FKey), FCheck);
-        FCipher.EncryptCBC(FCheck, FCheck, kCheckBlockSize);
-        FCipher.Reset();
-    }
-    ~KeyedCipher() {
-        FCipher.Burn();
-        BurnBytes(FKey, sizeof(FKey));
-        BurnBytes(FCheck, sizeof(FCheck));
-    }
-    KeyedCipher(const KeyedCipher&) = delete;
-    KeyedCipher& operator=(const KeyedCipher&) = delete;
+TKeyedCipher::TKeyedCipher(TDCP_blockcipher& cipher, QByteArrayView password) : FCipher(cipher) {
+    std::fill(std::begin(FKey), std::end(FKey), 0xFF);
+    Sha1Digest(password.data(), static_cast<std::size_t>(password.size()), FKey);
+    Key();
+}
 
-    const std::uint8_t* Check() const { return FCheck; }
-    TDCP_blockcipher& Cipher() { return FCipher; }
+void TKeyedCipher::Key() {
+    const int keyBits = std::min(FCipher.MaxKeySize(), 256);
+    FCipher.Init(FKey, keyBits, nullptr);
+    std::copy(std::begin(FKey), std::end(FKey), FCheck);
+    FCipher.EncryptCBC(FCheck, FCheck, kCheckBlockSize);
+    FCipher.Reset();
+}
 
-private:
-    TDCP_blockcipher& FCipher;
-    std::uint8_t FKey[32];
-    std::uint8_t FCheck[kCheckBlockSize];
-};
+TKeyedCipher::~TKeyedCipher() {
+    FCipher.Burn();
+    BurnBytes(FKey, sizeof(FKey));
+    BurnBytes(FCheck, sizeof(FCheck));
+}
 
-} // namespace
+bool TKeyedCipher::CheckMatches(const char* data) const {
+    return std::equal(FCheck, FCheck + kCheckBlockSize,
+                      reinterpret_cast<const std::uint8_t*>(data));
+}
 
 bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
                    QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
+    TKeyedCipher keyed(cipher, password);
+    return EncryptStream(data, dest, keyed);
+}
+
+bool EncryptStream(QByteArray& data, QIODevice& dest, TKeyedCipher& keyed) {
     if (dest.write(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize) !=
         kCheckBlockSize)
         return false;
@@ -59,9 +59,8 @@ bool DecryptStream(QByteArray& data, TDCP_blockcipher& cipher, QByteArrayView pa
 }
 
 bool DecryptStream(char* data, qsizetype size, TDCP_blockcipher& cipher, QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
-    if (size < kCheckBlockSize || !std::equal(keyed.Check(), keyed.Check() + kCheckBlockSize,
-                                              reinterpret_cast<const std::uint8_t*>(data)))
+    TKeyedCipher keyed(cipher, password);
+    if (size < kCheckBlockSize || !keyed.CheckMatches(data))
         return false;
     if (size > kCheckBlockSize) {
         char* p = data + kCheckBlockSize;
@@ -71,7 +70,7 @@ bool DecryptStream(char* data, qsizetype size, TDCP_blockcipher& cipher, QByteAr
 }
 
 QByteArray CheckBlock(TDCP_blockcipher& cipher, QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
+    TKeyedCipher keyed(cipher, password);
     return QByteArray(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize);
 }
 

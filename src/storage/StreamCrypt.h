@@ -10,12 +10,39 @@ class QIODevice;
 namespace vindera {
 
 constexpr int kCheckBlockSize = 32;
+constexpr int kKeyBufferSize = 32;
+
+// A cipher keyed from a 32-byte key buffer (as many of its bytes as the cipher takes, at most
+// 32), the check block computed from the buffer and the chain back at IV0. Key, check block
+// and cipher are burnt when it goes.
+class TKeyedCipher {
+public:
+    TKeyedCipher(TDCP_blockcipher& cipher, const std::uint8_t keyBuffer[kKeyBufferSize]);
+    // The key buffer of a password: its SHA-1 digest, then 0xFF bytes.
+    TKeyedCipher(TDCP_blockcipher& cipher, QByteArrayView password);
+    ~TKeyedCipher();
+    TKeyedCipher(const TKeyedCipher&) = delete;
+    TKeyedCipher& operator=(const TKeyedCipher&) = delete;
+
+    const std::uint8_t* Check() const { return FCheck; }
+    // Whether the 32 bytes at data are this key's check block.
+    bool CheckMatches(const char* data) const;
+    TDCP_blockcipher& Cipher() { return FCipher; }
+
+private:
+    void Key();
+
+    TDCP_blockcipher& FCipher;
+    std::uint8_t FKey[kKeyBufferSize];
+    std::uint8_t FCheck[kCheckBlockSize];
+};
 
 // Encrypts data in place (CBC from IV0, same length) and writes the 32-byte
 // password check block followed by the ciphertext to dest at its position.
 // False when dest refused the bytes. The cipher is burnt before returning.
 bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
                    QByteArrayView password);
+bool EncryptStream(QByteArray& data, QIODevice& dest, TKeyedCipher& keyed);
 
 // data holds the check block followed by the ciphertext. When the password
 // matches, the ciphertext is decrypted in place (the plaintext starts at byte

@@ -131,7 +131,7 @@ TEST_F(VdxTest, ExitCodesAndMessages) {
     const QString invalid = dir.filePath(QStringLiteral("invalid.Vdx"));
     WriteFile(invalid, QByteArray::fromHex("06000000") + good.mid(4));
     const QString newer = dir.filePath(QStringLiteral("newer.Vdx"));
-    WriteFile(newer, good.left(4) + QByteArray::fromHex("03010000") + good.mid(8));
+    WriteFile(newer, good.left(4) + QByteArray::fromHex("04010000") + good.mid(8));
 
     struct Case {
         QStringList args;
@@ -165,6 +165,81 @@ TEST_F(VdxTest, ExitCodesAndMessages) {
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(ReadFile(book), good); // the refused create did not touch the file
+}
+
+// Version 259: the dump names the derivation; the content round-trips, the bytes cannot (a new
+// salt at every save). Commands that rewrite the book keep its format and parameters.
+TEST_F(VdxTest, SealedBooksDumpCreateAndKeepTheirFormat) {
+    const QStringList sealed = {
+        "--kdf", "argon2id", "--kdf-memory", "8200", "--kdf-iterations", "2", "--kdf-parallelism",
+        "3"};
+    ASSERT_EQ(Vdx(QStringList{"create", book, "--cipher", "RC6", "--password-file", passwordFile} +
+                      sealed,
+                  QJsonDocument(SampleJson()).toJson())
+                  .exitCode,
+              0);
+    const QByteArray original = ReadFile(book);
+    EXPECT_EQ(original.mid(4, 8), QByteArray::fromHex("03010000") + "VKDF");
+
+    const auto dumpOf = [&](const QString& file) {
+        const VdxRun dump = Vdx({"dump", file, "--password-file", passwordFile});
+        EXPECT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        return QJsonDocument::fromJson(dump.out).object();
+    };
+    const QJsonObject dumped = dumpOf(book);
+    EXPECT_EQ(dumped.value("version").toInt(), 259);
+    EXPECT_EQ(dumped.value("kdf").toObject(),
+              QJsonObject({{"memory", 8200}, {"iterations", 2}, {"parallelism", 3}}));
+    QJsonObject content = dumped;
+    content.remove("kdf");
+    content.insert("cipher", 0);
+    content.insert("version", 258);
+    EXPECT_EQ(content, SampleJson());
+
+    const QString copy = dir.filePath(QStringLiteral("copy.Vdx"));
+    ASSERT_EQ(Vdx(QStringList{"create", copy, "--cipher", "RC6", "--password-file", passwordFile} +
+                      sealed,
+                  QJsonDocument(dumped).toJson())
+                  .exitCode,
+              0);
+    EXPECT_NE(ReadFile(copy), original);
+    EXPECT_EQ(dumpOf(copy), dumped);
+
+    const QString csv = dir.filePath(QStringLiteral("neu.csv"));
+    WriteFile(csv, "Neumann\n");
+    const VdxRun import =
+        Vdx({"import-csv", book, csv, "--map", "LastName=0", "--password-file", passwordFile});
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+    const QJsonObject imported = dumpOf(book);
+    EXPECT_EQ(imported.value("version").toInt(), 259);
+    EXPECT_EQ(imported.value("kdf"), dumped.value("kdf"));
+    EXPECT_EQ(imported.value("addresses").toArray().size(), 3);
+}
+
+TEST_F(VdxTest, KdfOptionsAreChecked) {
+    const QStringList base = {"create", book, "--cipher", "RC5", "--password-file", passwordFile};
+    const QStringList refused[] = {
+        {"--kdf", "md5"},
+        {"--kdf", "sha1", "--kdf-iterations", "2"},
+        {"--kdf-memory", "8192"},
+        {"--kdf", "argon2id", "--kdf-memory", "8191"},
+        {"--kdf", "argon2id", "--kdf-memory", "4194305"},
+        {"--kdf", "argon2id", "--kdf-iterations", "0"},
+        {"--kdf", "argon2id", "--kdf-iterations", "1001"},
+        {"--kdf", "argon2id", "--kdf-parallelism", "0"},
+        {"--kdf", "argon2id", "--kdf-parallelism", "17"},
+        {"--kdf", "argon2id", "--kdf-parallelism", "zwei"},
+    };
+    for (const QStringList& options : refused) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const VdxRun r = Vdx(base + options, "{}");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("--kdf")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(book));
+    }
+    // sha1, named or not, is today's format.
+    ASSERT_EQ(Vdx(base + QStringList{"--kdf", "sha1"}, "{}").exitCode, 0);
+    EXPECT_EQ(ReadFile(book).mid(4, 4), QByteArray::fromHex("02010000"));
 }
 
 TEST_F(VdxTest, CreateRejectsMalformedInputAndWritesNothing) {

@@ -29,14 +29,14 @@ namespace {
 class NoDialogs : public TSessionUi {
 public:
     QStringList NewPassword;
-    bool AskNewFilePassword(QString& password, QString& confirmation) override {
+    bool AskNewFilePassword(QString& password, QString& confirmation, bool&) override {
         if (NewPassword.isEmpty())
             return false;
         password = NewPassword.value(0);
         confirmation = NewPassword.value(1);
         return true;
     }
-    bool AskChangePassword(QString&, QString&, QString&) override { return false; }
+    bool AskChangePassword(QString&, QString&, QString&, bool&) override { return false; }
     bool ChooseFolder(const QString&, QString&) override { return false; }
     void SetBusy(bool) override {}
 };

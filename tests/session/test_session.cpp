@@ -3,12 +3,15 @@
 #include "storage/Ansi.h"
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
+#include "storage/KeyDerivation.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -25,22 +28,29 @@ public:
     std::deque<std::optional<QStringList>> Answers; // nullopt: cancelled
     int BusyDepth = 0;
     int BusyCalls = 0;
+    // The sealed-format box: what the next dialog showed, and what the user leaves in it.
+    std::optional<bool> SealedShown;
+    bool SealedAnswer = false;
 
-    bool AskNewFilePassword(QString& password, QString& confirmation) override {
+    bool AskNewFilePassword(QString& password, QString& confirmation, bool& sealed) override {
         const auto a = Next("new-file password");
         if (!a)
             return false;
         password = a->value(0);
         confirmation = a->value(1);
+        sealed = SealedAnswer;
         return true;
     }
-    bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation) override {
+    bool AskChangePassword(QString& current, QString& newPassword, QString& confirmation,
+                           bool& sealed) override {
         const auto a = Next("change password");
+        SealedShown = sealed;
         if (!a)
             return false;
         current = a->value(0);
         newPassword = a->value(1);
         confirmation = a->value(2);
+        sealed = SealedAnswer;
         return true;
     }
     bool ChooseFolder(const QString& text, QString& folder) override {
@@ -319,6 +329,133 @@ TEST_F(SessionTest, NewBookPasswordOutsideWindows1252IsRefused) {
     ui.Answers.push_back(QStringList{"Łódź", "Łódź"});
     EXPECT_FALSE(session.OpenAddressFile("anna", "x"));
     EXPECT_EQ(messages.Last().Text, NonAnsiPasswordMessage());
+    EXPECT_EQ(messages.Last().Kind, mkError);
+    EXPECT_FALSE(project.IsOpen());
+}
+
+class SealedSessionTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        SetDefaultKdfParams(TKdfParams{8192, 1, 1}); // never half a second per test
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        SetDefaultKdfParams(std::nullopt);
+    }
+    std::uint32_t VersionOnDisk() {
+        const QByteArray bytes = ReadAll(BookPath("erika"));
+        return bytes.size() < 8 ? 0 : qFromLittleEndian<quint32>(bytes.constData() + 4);
+    }
+    void ChangePassword(const QString& from, const QString& to, bool sealed) {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        ui.SealedAnswer = sealed;
+        ui.Answers.push_back(QStringList{from, to, to});
+        session.Passwortndern1Click();
+        EXPECT_EQ(messages.Texts(), QStringList{"Das Passwort wurde geändert!"});
+    }
+};
+
+TEST_F(SealedSessionTest, NewBookIsSealedOnlyWhenTheBoxIsTicked) {
+    CreateErika(); // box left unticked
+    EXPECT_EQ(VersionOnDisk(), 258u);
+    session.CloseBook();
+    QFile::remove(BookPath("erika"));
+
+    ui.SealedAnswer = true;
+    CreateErika();
+    EXPECT_EQ(VersionOnDisk(), 259u);
+    EXPECT_EQ(project.FileVersion, 259u);
+    session.CloseBook();
+    TScriptedMessages none;
+    ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+    EXPECT_EQ(project.AddressList->Count(), 1);
+}
+
+TEST_F(SealedSessionTest, EachBookKeepsItsVersionThroughEverySave) {
+    for (bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed);
+        ui.SealedAnswer = sealed;
+        CreateErika();
+        const std::uint32_t version = sealed ? 259 : 258;
+        for (int i = 0; i < 3; ++i) {
+            session.CloseBook();
+            TScriptedMessages none;
+            ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+            project.AddressList->Add().LastName = QStringLiteral("Neu %1").arg(i);
+            ASSERT_TRUE(session.Speichern1Click());
+            EXPECT_EQ(VersionOnDisk(), version);
+        }
+        session.CloseBook();
+        QFile::remove(BookPath("erika"));
+    }
+}
+
+TEST_F(SealedSessionTest, PasswordChangeSwitchesTheVersion) {
+    CreateErika();
+    ChangePassword("alt", "neu", true); // upgrade
+    EXPECT_EQ(ui.SealedShown, false);
+    EXPECT_EQ(VersionOnDisk(), 259u);
+    TProjectOptions onDisk;
+    EXPECT_EQ(ReadAddressFile(BookPath("erika"), "neu", ciphers, onDisk), TOpenStatus::Opened);
+
+    // A sealed book takes the password as UTF-8: no character is lost.
+    ChangePassword("neu", "Łódź", true);
+    EXPECT_EQ(ui.SealedShown, true);
+    EXPECT_EQ(VersionOnDisk(), 259u);
+    EXPECT_EQ(ReadAddressFile(BookPath("erika"), "?ódź", ciphers, onDisk),
+              TOpenStatus::WrongPassword);
+    EXPECT_EQ(ReadAddressFile(BookPath("erika"), "Łódź", ciphers, onDisk), TOpenStatus::Opened);
+
+    // Back to 258 only with a password Windows-1252 can hold.
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        ui.SealedAnswer = false;
+        ui.Answers.push_back(QStringList{"Łódź", "Łódź", "Łódź"});
+        session.Passwortndern1Click();
+        EXPECT_EQ(messages.Texts(), QStringList{NonAnsiPasswordMessage()});
+        EXPECT_EQ(VersionOnDisk(), 259u);
+        EXPECT_EQ(project.FileVersion, 259u);
+    }
+    ChangePassword("Łódź", "alt", false); // downgrade
+    EXPECT_EQ(VersionOnDisk(), 258u);
+    EXPECT_EQ(project.FileVersion, 258u);
+    EXPECT_EQ(ReadAddressFile(BookPath("erika"), "alt", ciphers, onDisk), TOpenStatus::Opened);
+}
+
+TEST_F(SealedSessionTest, FailedSwitchKeepsTheOldVersionAndPassword) {
+    CreateErika();
+    const QString saved = project.FileName;
+    project.FileName = data.filePath("missing-folder/erika.Vdx");
+    {
+        TScriptedMessages messages;
+        messages.AnswerOK();
+        ui.SealedAnswer = true;
+        ui.Answers.push_back(QStringList{"alt", "neu", "neu"});
+        session.Passwortndern1Click();
+        EXPECT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.Last().Kind, mkError);
+    }
+    project.FileName = saved;
+    EXPECT_EQ(project.FileVersion, 258u);
+    EXPECT_EQ(project.Password, QStringLiteral("alt"));
+    EXPECT_EQ(VersionOnDisk(), 258u);
+}
+
+TEST_F(SealedSessionTest, ChangedFileTellsTheUserAboutTheBackup) {
+    ui.SealedAnswer = true;
+    CreateErika();
+    session.CloseBook();
+    QByteArray bytes = ReadAll(BookPath("erika"));
+    bytes[bytes.size() - 40] = static_cast<char>(bytes[bytes.size() - 40] ^ 1);
+    WriteAll(BookPath("erika"), bytes);
+    TScriptedMessages messages;
+    messages.AnswerOK();
+    EXPECT_FALSE(session.OpenAddressFile("erika", "alt"));
+    EXPECT_EQ(messages.Texts(), QStringList{OpenStatusMessage(TOpenStatus::Damaged)});
+    EXPECT_TRUE(messages.Last().Text.contains(QStringLiteral(".bak")));
     EXPECT_EQ(messages.Last().Kind, mkError);
     EXPECT_FALSE(project.IsOpen());
 }

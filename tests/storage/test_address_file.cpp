@@ -115,7 +115,7 @@ TEST_F(AddressFileTest, RefusedFilesLeaveNoBookOpen) {
     const Case cases[] = {
         {Header(6, 258) + good.mid(8), TOpenStatus::InvalidFile},
         {Header(-1, 258) + good.mid(8), TOpenStatus::InvalidFile},
-        {Header(ctTwoFish, 259) + good.mid(8), TOpenStatus::NewerVersion},
+        {Header(ctTwoFish, 260) + good.mid(8), TOpenStatus::NewerVersion},
         {Header(ctTwoFish, 0xFFFFFFFF) + good.mid(8), TOpenStatus::NewerVersion},
         {good.left(8 + 31), TOpenStatus::WrongPassword},
         {good.left(8), TOpenStatus::WrongPassword},

@@ -44,8 +44,8 @@ inline QApplication& BookTestApp() {
 // The tests here never open or save a file; any dialog of the session is a fault.
 class TNoSessionUi : public TSessionUi {
 public:
-    bool AskNewFilePassword(QString&, QString&) override { return Unexpected(); }
-    bool AskChangePassword(QString&, QString&, QString&) override { return Unexpected(); }
+    bool AskNewFilePassword(QString&, QString&, bool&) override { return Unexpected(); }
+    bool AskChangePassword(QString&, QString&, QString&, bool&) override { return Unexpected(); }
     bool ChooseFolder(const QString&, QString&) override { return Unexpected(); }
     void SetBusy(bool) override {}
 

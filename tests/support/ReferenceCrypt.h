@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace reference {
 
@@ -40,12 +41,8 @@ inline std::unique_ptr<CryptoPP::BlockTransformation> Encryptor(int cipher,
 }
 
 // Check block followed by the CBC ciphertext of plain (last partial block
-// XORed with E(chain)), for a password given as bytes.
-inline QByteArray Encrypt(int cipher, QByteArrayView password, QByteArray plain) {
-    unsigned char key[32];
-    std::fill(key, key + 32, 0xFF);
-    CryptoPP::SHA1().CalculateDigest(key, reinterpret_cast<const unsigned char*>(password.data()),
-                                     static_cast<size_t>(password.size()));
+// XORed with E(chain)), for a 32-byte key buffer.
+inline QByteArray EncryptWithKey(int cipher, const unsigned char* key, QByteArray plain) {
     const auto e = Encryptor(cipher, key);
     const size_t b = e->BlockSize();
     unsigned char iv0[16];
@@ -73,6 +70,15 @@ inline QByteArray Encrypt(int cipher, QByteArrayView password, QByteArray plain)
     cbc(reinterpret_cast<unsigned char*>(out.data()), 32);
     cbc(reinterpret_cast<unsigned char*>(plain.data()), static_cast<size_t>(plain.size()));
     return out + plain;
+}
+
+// The same for a password given as bytes: its SHA-1 digest padded with 0xFF is the key buffer.
+inline QByteArray Encrypt(int cipher, QByteArrayView password, QByteArray plain) {
+    unsigned char key[32];
+    std::fill(key, key + 32, 0xFF);
+    CryptoPP::SHA1().CalculateDigest(key, reinterpret_cast<const unsigned char*>(password.data()),
+                                     static_cast<size_t>(password.size()));
+    return EncryptWithKey(cipher, key, std::move(plain));
 }
 
 } // namespace reference

@@ -1,0 +1,177 @@
+#include "storage/KeyDerivation.h"
+
+#include "storage/ByteStream.h"
+#include "util/Burn.h"
+#include "util/WorkerThread.h"
+
+#include <QRandomGenerator>
+#include <QString>
+
+#include <argon2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace vindera {
+
+namespace {
+
+constexpr std::uint32_t kMinMemoryKiB = 8 * 1024;
+constexpr std::uint32_t kMaxMemoryKiB = 4 * 1024 * 1024;
+constexpr std::uint32_t kMaxIterations = 1000;
+constexpr std::uint32_t kMaxParallelism = 16;
+
+constexpr std::uint32_t kDefaultMemoryKiB = 64 * 1024;
+constexpr std::uint32_t kDefaultParallelism = 2;
+constexpr std::uint32_t kMinDefaultIterations = 2;
+constexpr double kTargetSeconds = 0.5;
+
+std::atomic<int> gDerivations{0};
+
+std::mutex gDefaultsMutex;
+std::optional<TKdfParams> gDefaults; // measured once, or set by a test
+
+// Iterations that make one derivation at the default memory and lanes last the target time.
+// Of two single-iteration runs the faster counts: the first also pays for fresh pages, and a
+// busy machine can only make a run slower, never faster.
+std::uint32_t MeasureIterations() {
+    const TKdfParams probe{kDefaultMemoryKiB, 1, kDefaultParallelism};
+    const std::uint8_t salt[kKdfSaltSize] = {};
+    std::uint8_t out[kDerivedKeySize];
+    double best = 0;
+    for (int run = 0; run < 2; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!Argon2id("probe", QByteArrayView(reinterpret_cast<const char*>(salt), kKdfSaltSize),
+                      {}, {}, probe, out, sizeof out))
+            return kMinDefaultIterations;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = run == 0 ? took.count() : std::min(best, took.count());
+    }
+    const double wanted = best > 0 ? std::ceil(kTargetSeconds / best) : kMaxIterations;
+    return static_cast<std::uint32_t>(
+        std::clamp<double>(wanted, kMinDefaultIterations, kMaxIterations));
+}
+
+} // namespace
+
+bool KdfParamsAllowed(const TKdfParams& params) {
+    return params.MemoryKiB >= kMinMemoryKiB && params.MemoryKiB <= kMaxMemoryKiB &&
+           params.Iterations >= 1 && params.Iterations <= kMaxIterations &&
+           params.Parallelism >= 1 && params.Parallelism <= kMaxParallelism;
+}
+
+bool StartsWithKdfMagic(QByteArrayView bytes) {
+    return bytes.startsWith(QByteArrayView(kKdfMagic, 4));
+}
+
+TKdfParse ParseKdfBlock(QByteArrayView bytes, TKdfBlock& block) {
+    if (bytes.size() < kKdfBlockSize || !StartsWithKdfMagic(bytes))
+        return TKdfParse::Missing;
+    TByteReader reader(bytes.first(kKdfBlockSize));
+    QByteArrayView magic, salt;
+    reader.ReadBytes(4, magic);
+    reader.ReadU32(block.Algorithm);
+    reader.ReadBytes(kKdfSaltSize, salt);
+    std::memcpy(block.Salt, salt.data(), kKdfSaltSize);
+    reader.ReadU32(block.Params.MemoryKiB);
+    reader.ReadU32(block.Params.Iterations);
+    reader.ReadU32(block.Params.Parallelism);
+    if (block.Algorithm != kKdfArgon2id || !KdfParamsAllowed(block.Params))
+        return TKdfParse::Forbidden;
+    return TKdfParse::Ok;
+}
+
+QByteArray SerializeKdfBlock(const TKdfBlock& block) {
+    QByteArray out;
+    out.reserve(kKdfBlockSize);
+    TByteWriter writer(out);
+    writer.WriteBytes(kKdfMagic, 4);
+    writer.WriteU32(block.Algorithm);
+    writer.WriteBytes(block.Salt, kKdfSaltSize);
+    writer.WriteU32(block.Params.MemoryKiB);
+    writer.WriteU32(block.Params.Iterations);
+    writer.WriteU32(block.Params.Parallelism);
+    return out;
+}
+
+void NewKdfSalt(std::uint8_t salt[kKdfSaltSize]) {
+    // QRandomGenerator::system() reads the operating system's random source.
+    quint32 words[kKdfSaltSize / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words);
+    std::memcpy(salt, words, kKdfSaltSize);
+    BurnObject(words, 0);
+}
+
+bool Argon2id(QByteArrayView password, QByteArrayView salt, QByteArrayView secret,
+              QByteArrayView associated, const TKdfParams& params, std::uint8_t* out,
+              std::size_t outSize) {
+    // The library takes non-const pointers but reads these buffers only (no clearing flags).
+    auto bytes = [](QByteArrayView view) {
+        return reinterpret_cast<std::uint8_t*>(const_cast<char*>(view.data()));
+    };
+    argon2_context context{};
+    context.out = out;
+    context.outlen = static_cast<std::uint32_t>(outSize);
+    context.pwd = bytes(password);
+    context.pwdlen = static_cast<std::uint32_t>(password.size());
+    context.salt = bytes(salt);
+    context.saltlen = static_cast<std::uint32_t>(salt.size());
+    context.secret = bytes(secret);
+    context.secretlen = static_cast<std::uint32_t>(secret.size());
+    context.ad = bytes(associated);
+    context.adlen = static_cast<std::uint32_t>(associated.size());
+    context.t_cost = params.Iterations;
+    context.m_cost = params.MemoryKiB;
+    context.lanes = params.Parallelism;
+    context.threads = params.Parallelism;
+    context.version = ARGON2_VERSION_13;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    return argon2_ctx(&context, Argon2_id) == ARGON2_OK;
+}
+
+bool DeriveFileKeys(const QString& password, const TKdfBlock& block,
+                    std::uint8_t out[kDerivedKeySize]) {
+    if (block.Algorithm != kKdfArgon2id || !KdfParamsAllowed(block.Params))
+        return false;
+    ++gDerivations;
+    QByteArray utf8 = password.toUtf8();
+    bool ok = false;
+    RunOnWorkerThread([&] {
+        ok = Argon2id(utf8, QByteArrayView(reinterpret_cast<const char*>(block.Salt), kKdfSaltSize),
+                      {}, {}, block.Params, out, kDerivedKeySize);
+    });
+    BurnBytes(utf8.data(), static_cast<std::size_t>(utf8.size()), 0);
+    if (!ok)
+        BurnBytes(out, kDerivedKeySize);
+    return ok;
+}
+
+int FileKeyDerivationCount() {
+    return gDerivations.load();
+}
+
+TKdfParams DefaultKdfParams() {
+    {
+        const std::lock_guard<std::mutex> lock(gDefaultsMutex);
+        if (gDefaults)
+            return *gDefaults;
+    }
+    // Measured without the lock: the caller's event loop runs meanwhile.
+    std::uint32_t iterations = kMinDefaultIterations;
+    RunOnWorkerThread([&] { iterations = MeasureIterations(); });
+    const std::lock_guard<std::mutex> lock(gDefaultsMutex);
+    if (!gDefaults)
+        gDefaults = TKdfParams{kDefaultMemoryKiB, iterations, kDefaultParallelism};
+    return *gDefaults;
+}
+
+void SetDefaultKdfParams(std::optional<TKdfParams> params) {
+    const std::lock_guard<std::mutex> lock(gDefaultsMutex);
+    gDefaults = params;
+}
+
+} // namespace vindera
