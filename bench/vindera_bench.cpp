@@ -2,6 +2,7 @@
 // a large address book costs on top of the bare decryption and encryption, and what the
 // address search costs next to a plain substring scan.
 
+#include "BirthdayBench.h"
 #include "CallerBench.h"
 #include "ExchangeBench.h"
 #include "GeneratedBook.h"
@@ -440,6 +441,7 @@ void PrintSummary(const TCollectingReporter& results) {
     vindera::bench::PrintCallerSummary(bestReal);
     vindera::bench::PrintExchangeSummary(bestReal);
     vindera::bench::PrintTrayMenuSummary(bestReal);
+    vindera::bench::PrintBirthdaySummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -498,6 +500,7 @@ void RegisterAll() {
     vindera::bench::RegisterCallerBenchmarks(kRepetitions);
     vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
+    vindera::bench::RegisterBirthdayBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

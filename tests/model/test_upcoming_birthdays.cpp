@@ -126,7 +126,7 @@ TEST(UpcomingBirthdays, ByDateThenInTheBooksOrder) {
 // the rules over QDate for many birth dates, days and window lengths.
 TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
     std::mt19937 random(17);
-    std::uniform_int_distribution<int> dayCount(-120000, 60000); // 1571 .. 2064
+    std::uniform_int_distribution<int> dayCount(-120000, 60000); // 1571 .. 2064, 0 among them
     TAddressList book;
     for (int i = 0; i < 4000; ++i) {
         TAddressEntry& entry = book.Add();
@@ -135,6 +135,8 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
             entry.Birthday = YearlessBirthday(1 + i % 12, 1 + i % 28);
         if (i % 97 == 0)
             entry.Birthday = Day(1904 + 4 * (i % 25), 2, 29);
+        if (i % 10 == 3)
+            entry.Birthday = 0;
     }
     const QDate todays[] = {QDate(2026, 12, 13), QDate(2027, 2, 20), QDate(2028, 2, 20),
                             QDate(2024, 12, 31), QDate(2100, 2, 27), QDate(1999, 3, 1)};
@@ -145,6 +147,8 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
             for (int offset = 0; offset <= days; ++offset) {
                 const QDate date = today.addDays(offset);
                 for (const TAddressEntry& entry : book) {
+                    if (entry.Birthday == 0)
+                        continue;
                     const QDate birth = DateTimeToQDate(entry.Birthday);
                     const bool yearless = IsYearlessBirthday(entry.Birthday);
                     QDate kept(date.year(), birth.month(), birth.day());
