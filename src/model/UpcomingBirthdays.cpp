@@ -188,7 +188,8 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
     // only reads each one's Birthday, in a loop as short as a plain sum, so that many loads
     // are on their way at once. The second tests the values, which now lie side by side in a
     // small buffer, and has no branch the processor cannot foresee before the window says a
-    // day matters (a mask, not a condition; a book mixes zeros and dates).
+    // day matters: values that are no day are masked, not branched on, and 0 (most of a
+    // book) is never in the window.
     const std::uint64_t* inWindow = window.Bits();
     std::array<double, BatchSize> values;
     auto next = addresses.begin();
