@@ -3,6 +3,7 @@
 // sealed book on top of the decryption), and what the address search costs next to a plain
 // substring scan.
 
+#include "BirthdayBench.h"
 #include "CallerBench.h"
 #include "ExchangeBench.h"
 #include "GeneratedBook.h"
@@ -456,6 +457,7 @@ void PrintSummary(const TCollectingReporter& results) {
         const TBest* best = results.Find(name);
         return best ? best->CpuSeconds : 0.0;
     });
+    vindera::bench::PrintBirthdaySummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -527,6 +529,7 @@ void RegisterAll() {
     vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
     vindera::bench::RegisterKdfBenchmarks(kRepetitions);
+    vindera::bench::RegisterBirthdayBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

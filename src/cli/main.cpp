@@ -2,6 +2,7 @@
 // Passwords come from --password-file or a prompt without echo, never from
 // the command line, where other users could read them.
 
+#include "exchange/BirthdayCalendar.h"
 #include "exchange/CsvImport.h"
 #include "exchange/Export.h"
 #include "exchange/PhoneBook.h"
@@ -49,6 +50,8 @@ const char kUsage[] =
     "  vdx import-phonebook ADRESSDATEI.Vdx TV-TBook.dat [--backup] [--password-file DATEI]\n"
     "  vdx export ADRESSDATEI.Vdx --format text|html AUSGABE [--no-headings]\n"
     "             [--password-file DATEI]   (AUSGABE - ist die Standardausgabe)\n"
+    "  vdx export-birthdays ADRESSDATEI.Vdx KALENDER.ics [--password-file DATEI]\n"
+    "             (iCalendar; KALENDER.ics - ist die Standardausgabe)\n"
     "FELD: der JSON-Name eines Adressfelds (LastName, FirstName, Birthday, ...; CategoryId\n"
     "und LastChanged setzen nichts), SPALTE: 0-basiert. Exit-Code 3: importiert, aber Zeilen\n"
     "mit zu wenigen Feldern übersprungen.\n"
@@ -130,7 +133,7 @@ struct Options {
 
 bool TakesSecondFile(const QString& command) {
     return command == QLatin1String("import-csv") || command == QLatin1String("import-phonebook") ||
-           command == QLatin1String("export");
+           command == QLatin1String("export") || command == QLatin1String("export-birthdays");
 }
 
 bool Parse(const QStringList& args, Options& o, QString& problem) {
@@ -201,7 +204,7 @@ bool Parse(const QStringList& args, Options& o, QString& problem) {
         return false;
     }
     if (TakesSecondFile(o.command) && o.second.isEmpty()) {
-        problem = o.command == QLatin1String("export")
+        problem = o.command.startsWith(QLatin1String("export"))
                       ? QStringLiteral("Keine Ausgabedatei angegeben.")
                       : QStringLiteral("Keine Importdatei angegeben.");
         return false;
@@ -448,6 +451,31 @@ int Export(const Options& o) {
     return kOk;
 }
 
+int ExportBirthdays(const Options& o) {
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    const int count = CalendarBirthdayCount(*book.AddressList);
+    if (count == 0)
+        return Fail(QStringLiteral("Im Adressbuch ist kein Geburtstag eingetragen."));
+    bool written;
+    if (o.second == QLatin1String("-")) {
+        const QByteArray bytes = BirthdayCalendar(*book.AddressList, TClock::Now());
+        QFile out;
+        written = out.open(stdout, QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+                  out.flush();
+    } else {
+        written = WriteBirthdayCalendar(o.second, *book.AddressList, TClock::Now());
+    }
+    if (!written)
+        return Fail(QStringLiteral("Fehler beim Speichern der Datei %1!").arg(o.second));
+    Print(stderr, count == 1 ? QStringLiteral("1 Geburtstag exportiert.\n")
+                             : QStringLiteral("%1 Geburtstage exportiert.\n").arg(count));
+    return kOk;
+}
+
 int Dump(const Options& o) {
     TProjectOptions book;
     TFileHeader header;
@@ -606,5 +634,7 @@ int main(int argc, char* argv[]) {
         return ImportPhoneBook(o);
     if (o.command == QLatin1String("export"))
         return Export(o);
+    if (o.command == QLatin1String("export-birthdays"))
+        return ExportBirthdays(o);
     return Usage(QStringLiteral("Unbekannter Befehl: %1").arg(o.command));
 }

@@ -146,6 +146,11 @@ void TMain::createActions() {
     DelAllEntriesInCat = command(this, "DelAllEntriesInCat",
                                  QStringLiteral("ALLE Adressen dieser Kategorie löschen"), {},
                                  QStringLiteral("Löscht alle Adressen, der gewählten Kategorie"));
+    Geburtstage1 = command(this, "Geburtstage1", QStringLiteral("Geburtstage..."), {},
+                           QStringLiteral("Zeigt die Geburtstage der nächsten 30 Tage."));
+    GeburtstageExportieren1 = command(
+        this, "GeburtstageExportieren1", QStringLiteral("Geburtstage als Kalender exportieren..."),
+        {}, QStringLiteral("Speichert die Geburtstage als Kalenderdatei für andere Programme."));
 
     ViewStyleGroup = new QActionGroup(this);
     ViewStyleGroup->setExclusive(true);
@@ -189,6 +194,7 @@ void TMain::createMenus() {
     Datei1->addActions({Logout, Speichern1, TarvikImport1, Importieren1});
     Datei1->addSeparator();
     Datei1->addActions({Speichernunter1, Exportieren1});
+    Datei1->addAction(GeburtstageExportieren1);
     Datei1->addSeparator();
     Datei1->addActions({Passwortndern1, Zugriffsperren1});
     Datei1->addSeparator();
@@ -200,6 +206,7 @@ void TMain::createMenus() {
     Bearbeiten1->addActions({Eintragausfhren1, EMailschreiben1, Webseiteaufrufen1, mnuSendSMS});
     Bearbeiten1->addSeparator();
     Bearbeiten1->addActions({NewEntry, EditEntry, DelEntry, EntryDup, FindEntry});
+    Bearbeiten1->addAction(Geburtstage1);
     Bearbeiten1->addSeparator();
     Bearbeiten1->addActions({NewCat, CatRename, DelCat, CatIcon});
     Bearbeiten1->addSeparator();

@@ -49,6 +49,9 @@ public:
     QAction* Einstellungen1 = nullptr;  // "Einstellungen..."
     QAction* Beenden2 = nullptr;        // "Beenden"
 
+    // "&Datei", after the export.
+    QAction* GeburtstageExportieren1 = nullptr; // "Geburtstage als Kalender exportieren..."
+
     // "&Bearbeiten"
     QAction* Eintragausfhren1 = nullptr;   // "Adressinformation..."
     QAction* EMailschreiben1 = nullptr;    // "E-Mail schreiben"
@@ -64,6 +67,7 @@ public:
     QAction* DelCat = nullptr;             // "Kategorie löschen"
     QAction* CatIcon = nullptr;            // "Symbol für Kategorie..."
     QAction* DelAllEntriesInCat = nullptr; // "ALLE Adressen dieser Kategorie löschen"
+    QAction* Geburtstage1 = nullptr;       // "Geburtstage..."
 
     // "&Ansicht"; the three styles form one exclusive group.
     QActionGroup* ViewStyleGroup = nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow/SessionController.h"
 
+#include "mainwindow/BirthdayCommands.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/EncryptCryptFileDlg.h"
 #include "mainwindow/HelpCommands.h"
@@ -115,6 +116,8 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     // The tray menu speaks in the main menu's font.
     connect(FMain.StyleDataModule, &TStyleDataModule::menuFontChanged, this,
             [this](const QFont& font) { FLifecycle->TrayMenu().SetMenuFont(font); });
+    FBirthdays = std::make_unique<TBirthdayCommands>(FMain, FProjectOptions, FSettings, *FTray,
+                                                     *FLock, *FLifecycle);
 }
 
 TSessionController::~TSessionController() = default;
@@ -163,6 +166,7 @@ void TSessionController::LoggedIn() {
     FSession->SetMustRebuildMenue(true);
     FMain.Zugriffsperren1->setEnabled(true);
     FLifecycle->BookOpened();
+    FBirthdays->Opened();
 }
 
 void TSessionController::LogoutClick() {
@@ -172,6 +176,7 @@ void TSessionController::LogoutClick() {
     FTelephony->SwitchOffMonitor();
     FMain.Zugriffsperren1->setEnabled(false);
     FLifecycle->BookClosing();
+    FBirthdays->Closed();
     FBook->Closed();
     FSession->CloseBook();
     FMain.setFileNameText(QString());

@@ -14,6 +14,7 @@
 namespace vindera {
 
 class TAccessLock;
+class TBirthdayCommands;
 class TBookController;
 class THelpCommands;
 class TLogin;
@@ -63,6 +64,8 @@ public:
     TTrayIcon& Tray() { return *FTray; }
     TWindowLifecycle& Lifecycle() { return *FLifecycle; }
     THelpCommands& Help() { return *FHelp; }
+    // The birthday reminder, list and calendar export.
+    TBirthdayCommands& Birthdays() { return *FBirthdays; }
 
     void LogoutClick();
 
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<TWindowLifecycle> FLifecycle;
     std::unique_ptr<TSuspendWatcher> FSuspend;
     std::unique_ptr<THelpCommands> FHelp;
+    std::unique_ptr<TBirthdayCommands> FBirthdays;
 };
 
 } // namespace vindera

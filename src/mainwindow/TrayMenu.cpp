@@ -80,6 +80,7 @@ TTrayMenu::TTrayMenu(QObject* parent) : QObject(parent), FMenu(new TSideBarMenu)
     PWSep->setVisible(false);
     TrayRestore = add("TrayRestore", QStringLiteral("Anzeigen"));
     TrayMinimize = add("TrayMinimize", QStringLiteral("Minimieren"));
+    TrayBirthdays = add("TrayBirthdays", QStringLiteral("Geburtstage..."));
     Sep1 = FMenu->addSeparator();
     Sep1->setObjectName(QStringLiteral("Sep1"));
     TrayLockAccess = add("TrayLockAccess", QStringLiteral("Zugriff jetzt sperren"));

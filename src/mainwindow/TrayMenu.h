@@ -43,8 +43,8 @@ QString MenuLiteral(QString text);
 QString TrayAddressCaption(const TAddressEntry& entry);
 
 // The tray menu: a submenu of addresses per category that holds any, then "Anzeigen",
-// "Minimieren", "Zugriff jetzt sperren", "Beenden". The address part is rebuilt only when
-// asked to; a submenu fills its items when it first opens.
+// "Minimieren", "Geburtstage...", "Zugriff jetzt sperren", "Beenden". The address part is rebuilt
+// only when asked to; a submenu fills its items when it first opens.
 class TTrayMenu : public QObject {
     Q_OBJECT
 
@@ -60,6 +60,9 @@ public:
     QAction* Sep1 = nullptr;
     QAction* TrayLockAccess = nullptr;    // "Zugriff jetzt sperren"
     QAction* PopupCloseProgram = nullptr; // "Beenden"
+
+    // After "Minimieren".
+    QAction* TrayBirthdays = nullptr; // "Geburtstage..."
 
     // Rebuilds the address submenus: categories in tree order, each one's addresses by
     // last name. Without an open book the menu holds no addresses.

@@ -57,6 +57,7 @@ TSystemTrayIcon::TSystemTrayIcon(QObject* parent)
                     break;
                 }
             });
+    connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::messageClicked);
     FAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     FWatch = new QTimer(this);
     FWatch->setInterval(2000);
@@ -97,6 +98,25 @@ void TSystemTrayIcon::SetLocked(bool locked) {
 
 void TSystemTrayIcon::AttachMenu(QMenu* menu) {
     FIcon->setContextMenu(menu);
+}
+
+void TSystemTrayIcon::ShowMessage(const QString& title, const QString& text) {
+    ShowMessageWhenPlaced(title, text, 8);
+}
+
+void TSystemTrayIcon::ShowMessageWhenPlaced(const QString& title, const QString& text,
+                                            int triesLeft) {
+    if (!FIcon->isVisible())
+        return;
+    // An icon just shown may not be docked yet, and a bubble drawn by Qt points at where
+    // the icon is: wait a little for its place.
+    if (FIcon->geometry().isEmpty() && triesLeft > 0) {
+        QTimer::singleShot(250, this, [this, title, text, triesLeft] {
+            ShowMessageWhenPlaced(title, text, triesLeft - 1);
+        });
+        return;
+    }
+    FIcon->showMessage(title, text, TrayPicture(false), MessageShownMs);
 }
 
 } // namespace vindera

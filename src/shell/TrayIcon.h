@@ -37,6 +37,8 @@ public:
     // Where only the host may open the menu (Wayland), it is handed over; elsewhere the
     // program opens it itself on contextRequested.
     virtual void AttachMenu(QMenu* menu) = 0;
+    // A desktop notification at the icon; where none can be shown it is dropped.
+    virtual void ShowMessage(const QString& title, const QString& text) {}
 
 signals:
     // A click or a double click: hosts that speak StatusNotifierItem send no double click.
@@ -45,6 +47,8 @@ signals:
     void contextRequested(const QPoint& globalPos);
     // The host went away or came back.
     void availabilityChanged(bool available);
+    // The user clicked the notification last shown.
+    void messageClicked();
 };
 
 // The real icon over QSystemTrayIcon. The host is watched every two seconds: a host lost
@@ -62,8 +66,12 @@ public:
     void SetLocked(bool locked) override;
     bool ShowsLocked() const override { return FLocked; }
     void AttachMenu(QMenu* menu) override;
+    void ShowMessage(const QString& title, const QString& text) override;
 
 private:
+    static constexpr int MessageShownMs = 15000;
+    void ShowMessageWhenPlaced(const QString& title, const QString& text, int triesLeft);
+
     std::unique_ptr<QSystemTrayIcon> FIcon;
     QTimer* FWatch = nullptr;
     bool FAvailable = false;

@@ -52,7 +52,7 @@ TEST_F(TrayMenuTest, EmptyBookHasNoAddressesNorDivider) {
     Rebuild();
     EXPECT_TRUE(menu.CategoryMenus().isEmpty());
     EXPECT_EQ(menu.Menu()->SideBarCaption(), QStringLiteral("Vdx"));
-    EXPECT_EQ(Fixed(), (QStringList{"(---)", "Anzeigen", "Minimieren", "---",
+    EXPECT_EQ(Fixed(), (QStringList{"(---)", "Anzeigen", "Minimieren", "Geburtstage...", "---",
                                     "Zugriff jetzt sperren", "Beenden"}));
 }
 

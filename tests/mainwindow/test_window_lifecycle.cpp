@@ -12,6 +12,7 @@
 #include "session/LoginDlg.h"
 #include "session/Session.h"
 #include "shell/TrayIcon.h"
+#include "support/FakeTray.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestApp.h"
 
@@ -33,32 +34,6 @@
 using namespace vindera;
 
 namespace {
-
-// A tray icon the test holds in its hand: a host there or not, clicks on demand.
-class TFakeTray : public TTrayIcon {
-public:
-    bool Available = true;
-    bool IsActive = false;
-    bool Locked = false;
-    QMenu* Attached = nullptr;
-
-    bool IsSystemTrayAvailable() const override { return Available; }
-    void SetActive(bool active) override { IsActive = active; }
-    bool Active() const override { return IsActive; }
-    void SetLocked(bool locked) override { Locked = locked; }
-    bool ShowsLocked() const override { return Locked; }
-    void AttachMenu(QMenu* menu) override { Attached = menu; }
-
-    void Click() { emit clicked(); }
-    void HostGone() {
-        Available = false;
-        emit availabilityChanged(false);
-    }
-    void HostBack() {
-        Available = true;
-        emit availabilityChanged(true);
-    }
-};
 
 // A main window after the program's start with a book of three addresses; the tray host is
 // there or not as the test's parameter says.

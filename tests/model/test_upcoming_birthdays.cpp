@@ -1,0 +1,187 @@
+#include "model/Birthday.h"
+#include "model/DateTime.h"
+#include "model/UpcomingBirthdays.h"
+#include "support/QtPrint.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace vindera;
+
+namespace {
+
+inline void PrintTo(const QDate& date, std::ostream* os) {
+    *os << date.toString(Qt::ISODate).toStdString();
+}
+
+TDateTime Day(int year, int month, int day) {
+    return QDateToDateTime(QDate(year, month, day));
+}
+
+// One address per birthday, named after its index.
+TAddressList Book(std::initializer_list<TDateTime> birthdays) {
+    TAddressList list;
+    int i = 0;
+    for (TDateTime birthday : birthdays) {
+        TAddressEntry& entry = list.Add();
+        entry.LastName = QStringLiteral("P%1").arg(i++);
+        entry.Birthday = birthday;
+    }
+    return list;
+}
+
+struct Found {
+    QDate Date;
+    int DaysUntil;
+    int Age;
+};
+
+TEST(UpcomingBirthdays, TheWindowTodayAndTheNextSevenDays) {
+    struct Case {
+        const char* what;
+        QDate today;
+        TDateTime birthday;
+        bool found;
+        Found expected;
+    };
+    const QDate sunday(2026, 12, 13);
+    const Case cases[] = {
+        {"today", sunday, Day(1980, 12, 13), true, {sunday, 0, 46}},
+        {"tomorrow", sunday, Day(1980, 12, 14), true, {QDate(2026, 12, 14), 1, 46}},
+        {"in 7 days", sunday, Day(1980, 12, 20), true, {QDate(2026, 12, 20), 7, 46}},
+        {"in 8 days", sunday, Day(1980, 12, 21), false, {}},
+        {"yesterday", sunday, Day(1980, 12, 12), false, {}},
+        {"over new year", QDate(2026, 12, 28), Day(1990, 1, 2), true, {QDate(2027, 1, 2), 5, 37}},
+        {"29 Feb, common year",
+         QDate(2027, 2, 25),
+         Day(2000, 2, 29),
+         true,
+         {QDate(2027, 2, 28), 3, 27}},
+        {"29 Feb, leap year",
+         QDate(2028, 2, 25),
+         Day(2000, 2, 29),
+         true,
+         {QDate(2028, 2, 29), 4, 28}},
+        {"28 Feb, leap year",
+         QDate(2028, 2, 25),
+         Day(2000, 2, 28),
+         true,
+         {QDate(2028, 2, 28), 3, 28}},
+        {"1 Mar, common year",
+         QDate(2027, 2, 25),
+         Day(2000, 3, 1),
+         true,
+         {QDate(2027, 3, 1), 4, 27}},
+        {"no birthday", sunday, 0, false, {}},
+        {"born later this week", sunday, Day(2026, 12, 15), false, {}},
+        {"born next year", sunday, Day(2027, 12, 14), false, {}},
+        {"born today", sunday, Day(2026, 12, 13), false, {}},
+        {"first birthday", sunday, Day(2025, 12, 15), true, {QDate(2026, 12, 15), 2, 1}},
+        {"without a year", sunday, YearlessBirthday(12, 15), true, {QDate(2026, 12, 15), 2, 0}},
+        {"29 Feb without a year",
+         QDate(2027, 2, 25),
+         YearlessBirthday(2, 29),
+         true,
+         {QDate(2027, 2, 28), 3, 0}},
+        {"with a time of day",
+         sunday,
+         Day(1980, 12, 14) + 0.75,
+         true,
+         {QDate(2026, 12, 14), 1, 46}},
+        {"not a number", sunday, std::numeric_limits<double>::quiet_NaN(), false, {}},
+        {"beyond any date", sunday, 1e300, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAddressList book = Book({c.birthday});
+        const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, c.today, 7);
+        ASSERT_EQ(found.size(), c.found ? 1 : 0);
+        if (!c.found)
+            continue;
+        EXPECT_EQ(found[0].Entry, &book[0]);
+        EXPECT_EQ(found[0].Date, c.expected.Date);
+        EXPECT_EQ(found[0].DaysUntil, c.expected.DaysUntil);
+        EXPECT_EQ(found[0].Age, c.expected.Age);
+    }
+}
+
+TEST(UpcomingBirthdays, ByDateThenInTheBooksOrder) {
+    const QDate today(2026, 12, 13);
+    const TAddressList book = Book({Day(1970, 12, 15), Day(1980, 12, 13), Day(1990, 12, 15), 0,
+                                    Day(1960, 12, 14), Day(2000, 12, 13)});
+    QStringList order;
+    for (const TBirthdayOccurrence& o : UpcomingBirthdays(book, today, 30))
+        order << o.Entry->LastName;
+    EXPECT_EQ(order, (QStringList{"P1", "P5", "P4", "P0", "P2"}));
+    EXPECT_TRUE(UpcomingBirthdays(book, QDate(), 30).isEmpty());
+    EXPECT_TRUE(UpcomingBirthdays(TAddressList(), today, 30).isEmpty());
+}
+
+// The search works from day counts without QDate; this compares it with the plain reading of
+// the rules over QDate for many birth dates, days and window lengths.
+TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> dayCount(-120000, 60000); // 1571 .. 2064, 0 among them
+    TAddressList book;
+    for (int i = 0; i < 4000; ++i) {
+        TAddressEntry& entry = book.Add();
+        entry.Birthday = dayCount(random);
+        if (i % 50 == 0)
+            entry.Birthday = YearlessBirthday(1 + i % 12, 1 + i % 28);
+        if (i % 97 == 0)
+            entry.Birthday = Day(1904 + 4 * (i % 25), 2, 29);
+        if (i % 10 == 3)
+            entry.Birthday = 0;
+    }
+    const QDate todays[] = {QDate(2026, 12, 13), QDate(2027, 2, 20), QDate(2028, 2, 20),
+                            QDate(2024, 12, 31), QDate(2100, 2, 27), QDate(1999, 3, 1)};
+    for (const QDate& today : todays) {
+        for (int days : {0, 7, 30, 364}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " +" + std::to_string(days));
+            QVector<TBirthdayOccurrence> expected;
+            for (int offset = 0; offset <= days; ++offset) {
+                const QDate date = today.addDays(offset);
+                for (const TAddressEntry& entry : book) {
+                    if (entry.Birthday == 0)
+                        continue;
+                    const QDate birth = DateTimeToQDate(entry.Birthday);
+                    const bool yearless = IsYearlessBirthday(entry.Birthday);
+                    QDate kept(date.year(), birth.month(), birth.day());
+                    if (!kept.isValid())
+                        kept = QDate(date.year(), 2, 28);
+                    if (kept != date || (!yearless && birth >= today))
+                        continue;
+                    expected.append(
+                        {&entry, date, offset, yearless ? 0 : date.year() - birth.year()});
+                }
+            }
+            const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, today, days);
+            ASSERT_EQ(found.size(), expected.size());
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                EXPECT_EQ(found[i].Entry, expected[i].Entry) << i;
+                EXPECT_EQ(found[i].Date, expected[i].Date) << i;
+                EXPECT_EQ(found[i].DaysUntil, expected[i].DaysUntil) << i;
+                EXPECT_EQ(found[i].Age, expected[i].Age) << i;
+            }
+        }
+    }
+}
+
+TEST(UpcomingBirthdays, BirthDateOfNoneIsInvalidAndANameHasNoStrayBlank) {
+    EXPECT_FALSE(BirthDate(0).isValid());
+    EXPECT_FALSE(BirthDate(std::nan("")).isValid());
+    EXPECT_EQ(BirthDate(Day(1980, 12, 24)), QDate(1980, 12, 24));
+    TAddressEntry entry;
+    entry.FirstName = QStringLiteral("Erika");
+    entry.LastName = QStringLiteral("Mustermann");
+    EXPECT_EQ(BirthdayName(entry), QStringLiteral("Erika Mustermann"));
+    entry.FirstName.clear();
+    EXPECT_EQ(BirthdayName(entry), QStringLiteral("Mustermann"));
+}
+
+} // namespace
