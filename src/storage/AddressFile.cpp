@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <vector>
+
 #include <string.h>
 
 namespace vindera {
@@ -18,17 +21,54 @@ namespace vindera {
 namespace {
 
 constexpr qsizetype kHeaderSize = 8;
+// The file is read and decrypted in pieces of this size, a whole number of blocks.
+constexpr qsizetype kReadPiece = 256 * 1024;
+static_assert(kReadPiece % TStreamKey::kStreamPieceMultiple == 0);
+static_assert(kPayloadPieceMultiple % TStreamKey::kStreamPieceMultiple == 0);
 
-// Burns the plaintext when it goes out of scope. A whole book is megabytes:
-// explicit_bzero clears it at memset speed where BurnBytes goes byte by byte,
-// and is no more optimised away.
-struct BurnOnExit {
-    QByteArray& bytes;
-    ~BurnOnExit() {
-        if (!bytes.isEmpty())
-            explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+// Plaintext on its way from the file to the book: burnt when it grows and when it goes.
+// explicit_bzero clears at memset speed where BurnBytes goes byte by byte, and is no more
+// optimised away.
+class TPlainBuffer {
+public:
+    ~TPlainBuffer() { explicit_bzero(FBytes.data(), FBytes.size()); }
+    char* Data() { return FBytes.data(); }
+    // Room for size bytes, keeping the first keep.
+    void Reserve(qsizetype size, qsizetype keep) {
+        if (static_cast<std::size_t>(size) <= FBytes.size())
+            return;
+        std::vector<char> grown(static_cast<std::size_t>(size));
+        std::memcpy(grown.data(), FBytes.data(), static_cast<std::size_t>(keep));
+        explicit_bzero(FBytes.data(), FBytes.size());
+        FBytes.swap(grown);
     }
+
+private:
+    std::vector<char> FBytes;
 };
+
+// Decrypts the rest of the file behind the check block piece by piece and hands the plain
+// bytes to the reader. False when the file could not be read.
+bool ReadStream(QFile& file, TStreamKey& key, TPayloadReader& reader, TPayloadDamage& damage) {
+    TPlainBuffer buffer;
+    qsizetype kept = 0; // the start of an item the pieces so far do not hold whole
+    qint64 left = file.size() - file.pos();
+    while (left > 0) {
+        const qsizetype piece = static_cast<qsizetype>(std::min<qint64>(left, kReadPiece));
+        buffer.Reserve(kept + piece, kept);
+        char* const at = buffer.Data() + kept;
+        if (file.read(at, piece) != piece)
+            return false;
+        left -= piece;
+        key.Decrypt(at, piece);
+        const qsizetype filled = kept + piece;
+        const qsizetype used = reader.Read(QByteArrayView(buffer.Data(), filled));
+        kept = filled - used;
+        std::memmove(buffer.Data(), buffer.Data() + used, static_cast<std::size_t>(kept));
+    }
+    damage = reader.Finish(QByteArrayView(buffer.Data(), kept));
+    return true;
+}
 
 } // namespace
 
@@ -49,20 +89,16 @@ QString OpenStatusMessage(TOpenStatus status) {
 }
 
 TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCipherSet& ciphers,
-                            TProjectOptions& project, TFileHeader* headerOut) {
+                            TProjectOptions& project, TFileHeader* headerOut,
+                            TPayloadDamage* damage) {
     FreeAddressList(project.AddressList);
     FreeCategoryList(project.CatList);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return TOpenStatus::ReadError;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TOpenStatus::ReadError;
-    file.close();
-    BurnOnExit burn{data};
-
-    TByteReader header(data);
+    const QByteArray headerBytes = file.read(kHeaderSize);
+    TByteReader header(headerBytes);
     std::int32_t cipher;
     if (!header.ReadI32(cipher))
         return TOpenStatus::ReadError;
@@ -76,12 +112,25 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
     if (version > kFileVersion)
         return TOpenStatus::NewerVersion;
 
-    // Decrypted in place behind the header: check block, then payload.
-    char* stream = data.data() + kHeaderSize;
-    const qsizetype size = data.size() - kHeaderSize;
-    if (!DecryptStream(stream, size, ciphers.ForValue(cipher), ToAnsi(password)))
-        return TOpenStatus::WrongPassword;
-    ReadPayload(QByteArrayView(stream + kCheckBlockSize, size - kCheckBlockSize), version, project);
+    // Check block, then the payload, decrypted piece by piece.
+    const QByteArray check = file.read(kCheckBlockSize);
+    TStreamKey key(ciphers.ForValue(cipher), ToAnsi(password));
+    if (!key.Accepts(check))
+        return file.error() == QFileDevice::NoError ? TOpenStatus::WrongPassword
+                                                    : TOpenStatus::ReadError;
+    TPayloadDamage read;
+    bool complete;
+    {
+        TPayloadReader reader(version, project);
+        complete = ReadStream(file, key, reader, read);
+    }
+    if (!complete) {
+        FreeAddressList(project.AddressList);
+        FreeCategoryList(project.CatList);
+        return TOpenStatus::ReadError;
+    }
+    if (damage)
+        *damage = read;
     return TOpenStatus::Opened;
 }
 
@@ -98,10 +147,9 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     const QString writeError =
         QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
 
-    QByteArray payload;
-    if (!BuildPayload(project, payload, error))
+    // A text too long to store is found before the backup or the file is touched.
+    if (!CheckStoredTexts(project, error))
         return false;
-    BurnOnExit burn{payload};
 
     const bool existed = QFileInfo::exists(path);
     if (options.CreateBAKFiles && existed) {
@@ -122,11 +170,23 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     TByteWriter writer(header);
     writer.WriteI32(cipher);
     writer.WriteU32(kFileVersion);
-    if (file.write(header) != header.size() ||
-        !EncryptStream(payload, file, ciphers.ForValue(cipher), ToAnsi(password)) ||
-        !file.commit()) {
+    bool written = file.write(header) == header.size();
+    if (written) {
+        // The payload is built, encrypted and written a piece at a time.
+        TStreamKey key(ciphers.ForValue(cipher), ToAnsi(password));
+        written = file.write(key.CheckBlock().data(), kCheckBlockSize) == kCheckBlockSize &&
+                  BuildPayload(
+                      project,
+                      [&](char* data, qsizetype size) {
+                          key.Encrypt(data, size);
+                          return file.write(data, size) == size;
+                      },
+                      error);
+    }
+    if (!written || !file.commit()) {
         file.cancelWriting();
-        error = writeError;
+        if (error.isEmpty())
+            error = writeError;
         return false;
     }
     if (!existed)

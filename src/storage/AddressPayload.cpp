@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 namespace vindera {
 
 namespace {
@@ -145,15 +147,40 @@ QString Shortened(const QString& text) {
 }
 
 // Writes the payload straight into one growing buffer. Appending item by item
-// through QByteArray took as long as encrypting the whole payload.
+// through QByteArray took as long as encrypting the whole payload. With a sink, the buffer
+// is handed over whenever it holds a piece, so the bytes are encrypted while still in the
+// cache and the whole payload never sits in memory.
 class TPayloadWriter {
 public:
     TPayloadWriter(QByteArray& out, qsizetype expected) : FOut(out) {
         FOut.resize(std::max<qsizetype>(expected, 64));
         FData = FOut.data();
     }
-    // Cuts the buffer down to what was written.
-    void Finish() { FOut.resize(FSize); }
+    TPayloadWriter(QByteArray& buffer, const TPayloadSink& sink) : FOut(buffer), FSink(&sink) {
+        FOut.resize(kPayloadPiece + kPayloadPiece / 4);
+        FData = FOut.data();
+    }
+    // Cuts the buffer down to what was written, or hands the rest to the sink.
+    bool Finish() {
+        if (!FSink) {
+            FOut.resize(FSize);
+            return true;
+        }
+        const bool ok = (*FSink)(FData, FSize);
+        FSize = 0;
+        return ok;
+    }
+    // Between items: hands over what fills whole pieces. False when the sink refused.
+    bool Spill() {
+        if (!FSink || FSize < kPayloadPiece)
+            return true;
+        const qsizetype n = FSize - FSize % kPayloadPieceMultiple;
+        if (!(*FSink)(FData, n))
+            return false;
+        std::memmove(FData, FData + n, static_cast<std::size_t>(FSize - n));
+        FSize -= n;
+        return true;
+    }
 
     void WriteBytes(const void* data, qsizetype size) {
         std::memcpy(Room(size), data, static_cast<std::size_t>(size));
@@ -220,7 +247,11 @@ private:
 
     char* Room(qsizetype size) {
         if (FOut.size() - FSize < size) {
-            FOut.resize(std::max(FSize + size, FOut.size() * 2));
+            // Moved by hand, so the old buffer's plaintext is burnt before it is freed.
+            QByteArray grown(std::max(FSize + size, FOut.size() * 2), Qt::Uninitialized);
+            std::memcpy(grown.data(), FData, static_cast<std::size_t>(FSize));
+            explicit_bzero(FOut.data(), static_cast<std::size_t>(FOut.size()));
+            FOut.swap(grown);
             FData = FOut.data();
         }
         return FData + FSize;
@@ -232,9 +263,22 @@ private:
     }
 
     QByteArray& FOut;
+    const TPayloadSink* FSink = nullptr;
     char* FData = nullptr;
     qsizetype FSize = 0;
 };
+
+QString TooLongCategoryMessage(const TCatEntry& cat) {
+    return QStringLiteral("Die Adressdatei kann nicht gespeichert werden: Der Name der "
+                          "Kategorie „%1“ ist länger als 65.535 Bytes. Bitte kürzen Sie "
+                          "den Namen; es wurde nichts gespeichert.")
+        .arg(Shortened(cat.CatName));
+}
+
+// UTF-8 takes at most three bytes per UTF-16 unit: only longer texts need a closer look.
+bool FitsStoredText(const QString& text) {
+    return text.size() <= kMaxStoredTextBytes / 3 || text.toUtf8().size() <= kMaxStoredTextBytes;
+}
 
 QString TooLongAddressMessage(const TAddressEntry& a, TextMember member) {
     QString label;
@@ -483,15 +527,14 @@ QString IncompleteFileMessage(const TPayloadDamage& damage) {
         .arg(addresses, categories);
 }
 
-bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error) {
-    payload.clear();
+namespace {
+
+// Writes the payload; false with the German message when a text is too long, with none
+// when the sink refused.
+bool WritePayload(const TProjectOptions& project, TPayloadWriter& w, QString& error) {
+    error.clear();
     const TFileOptions& options = project.FileOptions;
     const qsizetype cats = project.CatList ? project.CatList->Count() : 0;
-    const qsizetype addresses = project.AddressList ? project.AddressList->Count() : 0;
-    // Fixed parts plus a typical amount of text; the buffer grows when texts are longer.
-    TPayloadWriter w(payload, 16 + 3 * options.ListDetailsOptions.size() + 96 * cats +
-                                  (112 + 160) * addresses);
-
     w.WriteU8(options.ListViewStyle);
     w.WriteI32(static_cast<std::int32_t>(options.ListDetailsOptions.size()));
     for (qsizetype i = 0; i < options.ListDetailsOptions.size(); ++i) {
@@ -506,16 +549,13 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
         for (const TCatEntry& cat : *project.CatList) {
             w.WriteI32(cat.CatId);
             if (!w.WriteString(cat.CatName)) {
-                error =
-                    QStringLiteral("Die Adressdatei kann nicht gespeichert werden: Der Name der "
-                                   "Kategorie „%1“ ist länger als 65.535 Bytes. Bitte kürzen Sie "
-                                   "den Namen; es wurde nichts gespeichert.")
-                        .arg(Shortened(cat.CatName));
-                payload.clear();
+                error = TooLongCategoryMessage(cat);
                 return false;
             }
             w.WriteI32(cat.ImageIndex);
             w.WriteBytes(cat.Reserved.data(), static_cast<qsizetype>(cat.Reserved.size()));
+            if (!w.Spill())
+                return false;
         }
     }
 
@@ -538,13 +578,58 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
             w.WriteDouble(a.Birthday);
             if (failed) {
                 error = TooLongAddressMessage(a, failed);
-                payload.clear();
+                return false;
+            }
+            if (!w.Spill())
+                return false;
+        }
+    }
+    return w.Finish();
+}
+
+} // namespace
+
+bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error) {
+    payload.clear();
+    const qsizetype cats = project.CatList ? project.CatList->Count() : 0;
+    const qsizetype addresses = project.AddressList ? project.AddressList->Count() : 0;
+    // Fixed parts plus a typical amount of text; the buffer grows when texts are longer.
+    TPayloadWriter w(payload, 16 + 3 * project.FileOptions.ListDetailsOptions.size() + 96 * cats +
+                                  (112 + 160) * addresses);
+    if (WritePayload(project, w, error))
+        return true;
+    payload.clear();
+    return false;
+}
+
+bool BuildPayload(const TProjectOptions& project, const TPayloadSink& sink, QString& error) {
+    QByteArray buffer;
+    TPayloadWriter w(buffer, sink);
+    const bool ok = WritePayload(project, w, error);
+    explicit_bzero(buffer.data(), static_cast<std::size_t>(buffer.size()));
+    return ok;
+}
+
+bool CheckStoredTexts(const TProjectOptions& project, QString& error) {
+    error.clear();
+    if (project.CatList) {
+        for (const TCatEntry& cat : *project.CatList) {
+            if (!FitsStoredText(cat.CatName)) {
+                error = TooLongCategoryMessage(cat);
                 return false;
             }
         }
     }
-    w.Finish();
-    error.clear();
+    if (project.AddressList) {
+        for (const TAddressEntry& a : *project.AddressList) {
+            for (const TAddressTextField& field : AddressTextFields()) {
+                if (!FitsStoredText(a.*field.Member)) {
+                    error = TooLongAddressMessage(a, field.Member);
+                    return false;
+                }
+            }
+        }
+    }
     return true;
 }
 

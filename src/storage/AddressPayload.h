@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace vindera {
 
@@ -72,5 +73,20 @@ TPayloadDamage ReadPayload(QByteArrayView payload, std::uint32_t version, TProje
 // Builds the plain payload of the open book. False, with a German message that
 // names the record and field, when a text is too long to store.
 bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error);
+
+// Receives the payload piece by piece while it is built and may change the bytes in place
+// (encrypt them); false stops the building.
+using TPayloadSink = std::function<bool(char* data, qsizetype size)>;
+// The size of the pieces; every piece but the last is a whole number of kPayloadPieceMultiple.
+constexpr qsizetype kPayloadPiece = 64 * 1024;
+constexpr qsizetype kPayloadPieceMultiple = 16;
+
+// Builds the payload into the sink; the plaintext is burnt when done. False with the German
+// message when a text is too long, with an empty one when the sink refused.
+bool BuildPayload(const TProjectOptions& project, const TPayloadSink& sink, QString& error);
+
+// False, with the message BuildPayload would give, when a text of the book is too long to
+// store: checked before a file is touched.
+bool CheckStoredTexts(const TProjectOptions& project, QString& error);
 
 } // namespace vindera

@@ -8,49 +8,48 @@
 
 namespace vindera {
 
-namespace {
+TStreamKey::TStreamKey(TDCP_blockcipher& cipher, QByteArrayView password) : FCipher(cipher) {
+    std::fill(std::begin(FKey), std::end(FKey), 0xFF);
+    Sha1Digest(password.data(), static_cast<std::size_t>(password.size()), FKey);
+    const int keyBits = std::min(cipher.MaxKeySize(), 256);
+    FCipher.Init(FKey, keyBits, nullptr);
+    std::copy(std::begin(FKey), std::end(FKey), FCheck);
+    FCipher.EncryptCBC(FCheck, FCheck, kCheckBlockSize);
+    FCipher.Reset();
+}
 
-// Derives the key from the password, initialises the cipher, computes the
-// check block and rewinds the chain to IV0. Burns key, check block and cipher
-// on every way out.
-class KeyedCipher {
-public:
-    KeyedCipher(TDCP_blockcipher& cipher, QByteArrayView password) : FCipher(cipher) {
-        std::fill(std::begin(FKey), std::end(FKey), 0xFF);
-        Sha1Digest(password.data(), static_cast<std::size_t>(password.size()), FKey);
-        const int keyBits = std::min(cipher.MaxKeySize(), 256);
-        FCipher.Init(FKey, keyBits, nullptr);
-        std::copy(std::begin(FKey), std::end(FKey), FCheck);
-        FCipher.EncryptCBC(FCheck, FCheck, kCheckBlockSize);
-        FCipher.Reset();
-    }
-    ~KeyedCipher() {
-        FCipher.Burn();
-        BurnBytes(FKey, sizeof(FKey));
-        BurnBytes(FCheck, sizeof(FCheck));
-    }
-    KeyedCipher(const KeyedCipher&) = delete;
-    KeyedCipher& operator=(const KeyedCipher&) = delete;
+TStreamKey::~TStreamKey() {
+    FCipher.Burn();
+    BurnBytes(FKey, sizeof(FKey));
+    BurnBytes(FCheck, sizeof(FCheck));
+}
 
-    const std::uint8_t* Check() const { return FCheck; }
-    TDCP_blockcipher& Cipher() { return FCipher; }
+QByteArrayView TStreamKey::CheckBlock() const {
+    return QByteArrayView(reinterpret_cast<const char*>(FCheck), kCheckBlockSize);
+}
 
-private:
-    TDCP_blockcipher& FCipher;
-    std::uint8_t FKey[32];
-    std::uint8_t FCheck[kCheckBlockSize];
-};
+bool TStreamKey::Accepts(QByteArrayView checkBlock) const {
+    return checkBlock.size() == kCheckBlockSize &&
+           std::equal(FCheck, FCheck + kCheckBlockSize,
+                      reinterpret_cast<const std::uint8_t*>(checkBlock.data()));
+}
 
-} // namespace
+void TStreamKey::Encrypt(char* data, qsizetype size) {
+    if (size > 0)
+        FCipher.EncryptCBC(data, data, static_cast<std::size_t>(size));
+}
+
+void TStreamKey::Decrypt(char* data, qsizetype size) {
+    if (size > 0)
+        FCipher.DecryptCBC(data, data, static_cast<std::size_t>(size));
+}
 
 bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
                    QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
-    if (dest.write(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize) !=
-        kCheckBlockSize)
+    TStreamKey key(cipher, password);
+    if (dest.write(key.CheckBlock().data(), kCheckBlockSize) != kCheckBlockSize)
         return false;
-    if (!data.isEmpty())
-        keyed.Cipher().EncryptCBC(data.data(), data.data(), static_cast<std::size_t>(data.size()));
+    key.Encrypt(data.data(), data.size());
     return dest.write(data) == data.size();
 }
 
@@ -59,20 +58,16 @@ bool DecryptStream(QByteArray& data, TDCP_blockcipher& cipher, QByteArrayView pa
 }
 
 bool DecryptStream(char* data, qsizetype size, TDCP_blockcipher& cipher, QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
-    if (size < kCheckBlockSize || !std::equal(keyed.Check(), keyed.Check() + kCheckBlockSize,
-                                              reinterpret_cast<const std::uint8_t*>(data)))
+    TStreamKey key(cipher, password);
+    if (size < kCheckBlockSize || !key.Accepts(QByteArrayView(data, kCheckBlockSize)))
         return false;
-    if (size > kCheckBlockSize) {
-        char* p = data + kCheckBlockSize;
-        keyed.Cipher().DecryptCBC(p, p, static_cast<std::size_t>(size - kCheckBlockSize));
-    }
+    key.Decrypt(data + kCheckBlockSize, size - kCheckBlockSize);
     return true;
 }
 
 QByteArray CheckBlock(TDCP_blockcipher& cipher, QByteArrayView password) {
-    KeyedCipher keyed(cipher, password);
-    return QByteArray(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize);
+    TStreamKey key(cipher, password);
+    return key.CheckBlock().toByteArray();
 }
 
 } // namespace vindera

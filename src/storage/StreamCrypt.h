@@ -24,6 +24,31 @@ bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
 bool DecryptStream(QByteArray& data, TDCP_blockcipher& cipher, QByteArrayView password);
 bool DecryptStream(char* data, qsizetype size, TDCP_blockcipher& cipher, QByteArrayView password);
 
+// The key a password gives, set up in a cipher for a stream that is encrypted or decrypted
+// piece by piece: every piece but the last a whole number of kStreamPieceMultiple bytes.
+// Burns key, check block and cipher on every way out.
+class TStreamKey {
+public:
+    static constexpr qsizetype kStreamPieceMultiple =
+        16; // a whole number of blocks of every cipher
+
+    TStreamKey(TDCP_blockcipher& cipher, QByteArrayView password);
+    ~TStreamKey();
+    TStreamKey(const TStreamKey&) = delete;
+    TStreamKey& operator=(const TStreamKey&) = delete;
+
+    // The 32-byte block that stands before the ciphertext.
+    QByteArrayView CheckBlock() const;
+    bool Accepts(QByteArrayView checkBlock) const;
+    void Encrypt(char* data, qsizetype size);
+    void Decrypt(char* data, qsizetype size);
+
+private:
+    TDCP_blockcipher& FCipher;
+    std::uint8_t FKey[32];
+    std::uint8_t FCheck[kCheckBlockSize];
+};
+
 // The check block a password gives with a cipher (the cipher is burnt afterwards).
 QByteArray CheckBlock(TDCP_blockcipher& cipher, QByteArrayView password);
 
