@@ -2,6 +2,7 @@
 
 #include "shell/MessageBox.h"
 #include "storage/AddressFile.h"
+#include "storage/AddressPayload.h"
 #include "storage/Ansi.h"
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace vindera {
 
@@ -123,7 +126,9 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
 
     TBusy busy(FUi);
     FProject.FileName = path;
-    const TOpenStatus status = ReadAddressFile(path, effectivePassword, FCiphers, FProject);
+    TPayloadDamage damage;
+    const TOpenStatus status =
+        ReadAddressFile(path, effectivePassword, FCiphers, FProject, nullptr, &damage);
     if (status != TOpenStatus::Opened) {
         const QString message = OpenStatusMessage(status);
         if (!message.isEmpty())
@@ -133,8 +138,15 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     FProject.UserName = user;
     FProject.Password = effectivePassword;
     FMustRebuildMenue = true;
+    FIncompleteWarning = damage.Incomplete ? IncompleteFileMessage(damage) : QString();
     HoldBookLock(path);
     return true;
+}
+
+void TSession::WarnIfIncomplete() {
+    const QString warning = std::exchange(FIncompleteWarning, QString());
+    if (!warning.isEmpty())
+        ShowMessageBox(warning, QString(), mkWarning, mbtOK);
 }
 
 void TSession::HoldBookLock(const QString& path) {
@@ -253,6 +265,7 @@ bool TSession::FormCloseQuery() {
 
 void TSession::CloseBook() {
     FLock.reset();
+    FIncompleteWarning.clear();
     FMustRebuildMenue = true;
     ResetProjectOptions(FProject);
     SetChanged(false);
