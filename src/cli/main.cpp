@@ -9,6 +9,7 @@
 #include "mainwindow/ImageIndex.h"
 #include "model/AddressFields.h"
 #include "model/BookJson.h"
+#include "model/BookJsonWriter.h"
 #include "model/DateTime.h"
 #include "shell/UrlOpener.h"
 #include "storage/AddressFile.h"
@@ -247,9 +248,13 @@ std::optional<int> OpenBook(const Options& o, TProjectOptions& book, TFileHeader
         return Fail(problem);
     password = *entered;
     TCipherSet ciphers;
-    const TOpenStatus status = ReadAddressFile(o.file, password, ciphers, book, &header);
+    TPayloadDamage damage;
+    const TOpenStatus status = ReadAddressFile(o.file, password, ciphers, book, &header, &damage);
     switch (status) {
     case TOpenStatus::Opened:
+        // A cut file is read as far as it goes; the user hears of it as the program says it.
+        if (damage.Incomplete)
+            Print(stderr, IncompleteFileMessage(damage) + QLatin1Char('\n'));
         break;
     case TOpenStatus::WrongPassword:
         return Fail(OpenStatusMessage(status), kWrongPassword);
@@ -429,9 +434,11 @@ int Dump(const Options& o) {
     QString password;
     if (const auto failed = OpenBook(o, book, header, password))
         return *failed;
-    const QByteArray json = QJsonDocument(BookToJson(book, header.Cipher, header.Version)).toJson();
-    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
-    return std::fflush(stdout) == 0 ? kOk : kFailure;
+    // Record by record: the JSON of a large book is several times the book.
+    QFile out;
+    const bool written = out.open(stdout, QIODevice::WriteOnly) &&
+                         WriteBookJson(out, book, header.Cipher, header.Version) && out.flush();
+    return written ? kOk : kFailure;
 }
 
 int Create(const Options& o) {

@@ -15,6 +15,9 @@ namespace vindera {
 // a string of the 16 hex digits of its bits).
 QJsonObject BookToJson(const TProjectOptions& project, int cipher, std::uint32_t version);
 
+// A date-time as BookToJson gives it: a number, or the hex string of its bits.
+QJsonValue DateTimeToJson(double value);
+
 // Fills the view options and two new lists from such an object; "cipher" and
 // "version" are ignored. Missing keys take 0 or empty. False, with a German
 // message, when a value has the wrong type or range.

@@ -6,6 +6,9 @@
 #include "storage/CipherSet.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -161,6 +164,37 @@ TEST_F(VdxDumpTest, EmptyListsDumpAsEmptyArrays) {
     EXPECT_TRUE(dump.Out.endsWith("    \"addresses\": [\n    ],\n    \"categories\": [\n    ],\n"
                                   "    \"cipher\": 0,\n    \"version\": 258\n}\n"))
         << dump.Out.right(120).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VdxDumpTest, ACutFileDumpsWhatWasReadAndWarnsOnStandardError) {
+    TProjectOptions project = SmallGeneratedBook();
+    WriteBook(project, ctTwoFish);
+    const TDumpRun whole = Dump(book, passwordFile);
+    QFile file(book);
+    ASSERT_TRUE(file.resize(file.size() - 10)); // inside the last address's reserved bytes
+    const TDumpRun cut = Dump(book, passwordFile);
+    EXPECT_EQ(cut.ExitCode, 0);
+    EXPECT_EQ(cut.Err, QStringLiteral("Die Adressdatei ist unvollständig: Sie endet mitten in "
+                                      "einem Eintrag. Gelesen wurden 40 Adressen und 6 "
+                                      "Kategorien; der zuletzt gelesene Eintrag kann "
+                                      "unvollständig sein.\n\nBitte prüfen Sie das Adressbuch, "
+                                      "bevor Sie es speichern: Beim Speichern wird die "
+                                      "Adressdatei ersetzt.\n"));
+    // The same book but for the last address, which the cut reaches.
+    const QJsonObject a = QJsonDocument::fromJson(whole.Out).object();
+    const QJsonObject b = QJsonDocument::fromJson(cut.Out).object();
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_EQ(a.value("categories"), b.value("categories"));
+    const QJsonArray before = a.value("addresses").toArray();
+    const QJsonArray after = b.value("addresses").toArray();
+    ASSERT_EQ(after.size(), 40);
+    for (qsizetype i = 0; i + 1 < before.size(); ++i)
+        EXPECT_EQ(before[i], after[i]) << i;
+    EXPECT_NE(before.last(), after.last());
 }
 
 } // namespace
