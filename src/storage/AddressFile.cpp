@@ -147,18 +147,7 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     const QString writeError =
         QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
 
-    // A text too long to store is found before the backup or the file is touched.
-    if (!CheckStoredTexts(project, error))
-        return false;
-
     const bool existed = QFileInfo::exists(path);
-    if (options.CreateBAKFiles && existed) {
-        // A failed copy does not stop the save.
-        const QString backup = BackupPathOf(path);
-        QFile::remove(backup);
-        QFile::copy(path, backup);
-    }
-
     const int cipher =
         (options.Cipher >= 0 && options.Cipher < kCryptTypeCount) ? options.Cipher : ctBlowFish;
     QSaveFile file(path);
@@ -182,6 +171,13 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
                           return file.write(data, size) == size;
                       },
                       error);
+    }
+    if (written && options.CreateBAKFiles && existed) {
+        // The file itself is still the previous one until the commit; nothing is copied
+        // when the book could not be written. A failed copy does not stop the save.
+        const QString backup = BackupPathOf(path);
+        QFile::remove(backup);
+        QFile::copy(path, backup);
     }
     if (!written || !file.commit()) {
         file.cancelWriting();

@@ -275,11 +275,6 @@ QString TooLongCategoryMessage(const TCatEntry& cat) {
         .arg(Shortened(cat.CatName));
 }
 
-// UTF-8 takes at most three bytes per UTF-16 unit: only longer texts need a closer look.
-bool FitsStoredText(const QString& text) {
-    return text.size() <= kMaxStoredTextBytes / 3 || text.toUtf8().size() <= kMaxStoredTextBytes;
-}
-
 QString TooLongAddressMessage(const TAddressEntry& a, TextMember member) {
     QString label;
     for (const TAddressTextField& field : AddressTextFields())
@@ -608,29 +603,6 @@ bool BuildPayload(const TProjectOptions& project, const TPayloadSink& sink, QStr
     const bool ok = WritePayload(project, w, error);
     explicit_bzero(buffer.data(), static_cast<std::size_t>(buffer.size()));
     return ok;
-}
-
-bool CheckStoredTexts(const TProjectOptions& project, QString& error) {
-    error.clear();
-    if (project.CatList) {
-        for (const TCatEntry& cat : *project.CatList) {
-            if (!FitsStoredText(cat.CatName)) {
-                error = TooLongCategoryMessage(cat);
-                return false;
-            }
-        }
-    }
-    if (project.AddressList) {
-        for (const TAddressEntry& a : *project.AddressList) {
-            for (const TAddressTextField& field : AddressTextFields()) {
-                if (!FitsStoredText(a.*field.Member)) {
-                    error = TooLongAddressMessage(a, field.Member);
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
 }
 
 } // namespace vindera

@@ -85,8 +85,4 @@ constexpr qsizetype kPayloadPieceMultiple = 16;
 // message when a text is too long, with an empty one when the sink refused.
 bool BuildPayload(const TProjectOptions& project, const TPayloadSink& sink, QString& error);
 
-// False, with the message BuildPayload would give, when a text of the book is too long to
-// store: checked before a file is touched.
-bool CheckStoredTexts(const TProjectOptions& project, QString& error);
-
 } // namespace vindera
