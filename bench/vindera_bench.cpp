@@ -36,6 +36,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,13 +218,22 @@ bool FixtureOrSkip(benchmark::State& state) {
     return false;
 }
 
+// Bytes the heap holds in use, small blocks and mapped ones.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 void AddressFileOpen(benchmark::State& state) {
     if (!FixtureOrSkip(state))
         return;
     TBookFixture& f = Fixture();
     TProjectOptions project;
+    double growth = 0;
     for (auto _ : state) {
+        const double before = HeapInUse();
         const TOpenStatus status = ReadAddressFile(f.OpenPath, kPassword, Ciphers(), project);
+        growth = std::max(growth, HeapInUse() - before);
         if (status != TOpenStatus::Opened || project.AddressList->Count() != kAddressCount) {
             state.SkipWithError("the file did not open to the book it was written from");
             break;
@@ -234,6 +244,9 @@ void AddressFileOpen(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.FileBytes);
+    // What the open book holds on the heap, against the size of its file.
+    state.counters["heap_MB"] = growth / 1e6;
+    state.counters["heap_x_file"] = growth / static_cast<double>(f.FileBytes);
 }
 
 // DecryptOnly, and before it the MAC a sealed file checks over all its bytes.
@@ -370,6 +383,7 @@ struct TBest {
     double BytesPerSecond = 0; // from CPU time
     double RealSeconds = 0;    // per iteration
     double CpuSeconds = 0;
+    double HeapBytes = 0; // the largest heap growth a run reported
 };
 
 class TCollectingReporter : public benchmark::ConsoleReporter {
@@ -395,6 +409,9 @@ public:
                 best.RealSeconds = real;
             if (best.CpuSeconds == 0 || cpu < best.CpuSeconds)
                 best.CpuSeconds = cpu;
+            const auto heap = run.counters.find("heap_MB");
+            if (heap != run.counters.end())
+                best.HeapBytes = std::max(best.HeapBytes, heap->second.value * 1e6);
         }
         if (!shown.empty())
             ConsoleReporter::ReportRuns(shown);
@@ -420,8 +437,9 @@ void PrintSummary(const TCollectingReporter& results) {
     std::printf("\nSummary, best of %d repetitions (MB = 10^6 bytes; cipher figures from CPU "
                 "time)\n\n",
                 kRepetitions);
+    // Our time at most 0.9 of Crypto++'s: a speed ratio of at least 1/0.9.
     std::printf("%-9s %-8s %12s %12s %8s  %s\n", "cipher", "mode", "ours MB/s", "Crypto++", "ratio",
-                "target >= 1.0");
+                "target >= 1.11");
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const std::string name = CryptTypeDisplayName(static_cast<TCryptTypes>(t)).toStdString();
         for (const char* mode : {"CBC", "CBCDecrypt"}) {
@@ -435,7 +453,7 @@ void PrintSummary(const TCollectingReporter& results) {
             const double ratio = ours->BytesPerSecond / theirs->BytesPerSecond;
             std::printf("%-9s %-8s %12.1f %12.1f %8.2f  %s\n", name.c_str(), label,
                         ours->BytesPerSecond / 1e6, theirs->BytesPerSecond / 1e6, ratio,
-                        Verdict(ratio >= 1.0));
+                        Verdict(ratio >= 1.0 / 0.9));
         }
     }
 
@@ -464,8 +482,8 @@ void PrintAddressFileSummary(const TCollectingReporter& results) {
     std::printf("\nAddress file, %d addresses, %.1f MB, Blowfish\n\n", kAddressCount,
                 static_cast<double>(Fixture().FileBytes) / 1e6);
     std::printf("%-12s %10s %10s %8s %8s  %s\n", "", "real ms", "cpu ms", "real x", "cpu x",
-                "target <= 1.3 x (real, cpu)");
-    auto pair = [&](const char* whole, const char* bare) {
+                "target (real, cpu)");
+    auto pair = [&](const char* whole, const char* bare, double target) {
         const TBest* w = results.Find(std::string("AddressFile/") + whole);
         const TBest* b = results.Find(std::string("AddressFile/") + bare);
         if (!w || !b || b->RealSeconds == 0 || b->CpuSeconds == 0) {
@@ -475,12 +493,17 @@ void PrintAddressFileSummary(const TCollectingReporter& results) {
         std::printf("%-12s %10.1f %10.1f\n", bare, b->RealSeconds * 1e3, b->CpuSeconds * 1e3);
         const double realRatio = w->RealSeconds / b->RealSeconds;
         const double cpuRatio = w->CpuSeconds / b->CpuSeconds;
-        std::printf("%-12s %10.1f %10.1f %8.2f %8.2f  %s, %s\n", whole, w->RealSeconds * 1e3,
-                    w->CpuSeconds * 1e3, realRatio, cpuRatio, Verdict(realRatio <= 1.3),
-                    Verdict(cpuRatio <= 1.3));
+        std::printf("%-12s %10.1f %10.1f %8.2f %8.2f  <= %.1f x: %s, %s\n", whole,
+                    w->RealSeconds * 1e3, w->CpuSeconds * 1e3, realRatio, cpuRatio, target,
+                    Verdict(realRatio <= target), Verdict(cpuRatio <= target));
     };
-    pair("Open", "DecryptOnly");
-    pair("Save", "EncryptOnly");
+    pair("Open", "DecryptOnly", 1.3);
+    pair("Save", "EncryptOnly", 1.2);
+    if (const TBest* open = results.Find("AddressFile/Open"); open && open->HeapBytes > 0) {
+        const double ratio = open->HeapBytes / static_cast<double>(Fixture().FileBytes);
+        std::printf("Heap the open book holds: %.1f MB, %.2f x the file  <= 3.0 x: %s\n",
+                    open->HeapBytes / 1e6, ratio, Verdict(ratio <= 3.0));
+    }
     const TBest* bare = results.Find("AddressFile/DecryptOnly");
     const TBest* verified = results.Find("AddressFile/DecryptVerified");
     if (bare && verified && bare->RealSeconds > 0 && bare->CpuSeconds > 0) {
@@ -503,7 +526,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
         return;
     }
     std::printf("%-16s %10s %10s %8s %8s  %s\n", "", "real ms", "cpu ms", "real x", "cpu x",
-                "target <= 2.0 x (real, cpu)");
+                "target <= 1.5 x (real, cpu)");
     std::printf("%-16s %10.2f %10.2f\n", "ContainsBaseline", base->RealSeconds * 1e3,
                 base->CpuSeconds * 1e3);
     for (const char* name : {"IgnoreCase", "CaseSensitive"}) {
@@ -517,7 +540,7 @@ void PrintSearchSummary(const TCollectingReporter& results) {
         std::printf("%-16s %10.2f %10.2f %8.2f %8.2f", name, run->RealSeconds * 1e3,
                     run->CpuSeconds * 1e3, realRatio, cpuRatio);
         if (std::strcmp(name, "IgnoreCase") == 0)
-            std::printf("  %s, %s", Verdict(realRatio <= 2.0), Verdict(cpuRatio <= 2.0));
+            std::printf("  %s, %s", Verdict(realRatio <= 1.5), Verdict(cpuRatio <= 1.5));
         std::printf("\n");
     }
     std::printf("(the term is in %d addresses ignoring case)\n", SearchFixture().Book.MarkedCount);

@@ -10,6 +10,7 @@
 #include "mainwindow/ImageIndex.h"
 #include "model/AddressFields.h"
 #include "model/BookJson.h"
+#include "model/BookJsonWriter.h"
 #include "model/DateTime.h"
 #include "shell/UrlOpener.h"
 #include "storage/AddressFile.h"
@@ -272,9 +273,13 @@ std::optional<int> OpenBook(const Options& o, TProjectOptions& book, TFileHeader
         return Fail(problem);
     password = *entered;
     TCipherSet ciphers;
-    const TOpenStatus status = ReadAddressFile(o.file, password, ciphers, book, &header);
+    TPayloadDamage damage;
+    const TOpenStatus status = ReadAddressFile(o.file, password, ciphers, book, &header, &damage);
     switch (status) {
     case TOpenStatus::Opened:
+        // A cut file is read as far as it goes; the user hears of it as the program says it.
+        if (damage.Incomplete)
+            Print(stderr, IncompleteFileMessage(damage) + QLatin1Char('\n'));
         break;
     case TOpenStatus::WrongPassword:
         return Fail(OpenStatusMessage(status), kWrongPassword);
@@ -489,9 +494,11 @@ int Dump(const Options& o) {
         format.KdfIterations = header.Kdf->Iterations;
         format.KdfParallelism = header.Kdf->Parallelism;
     }
-    const QByteArray json = QJsonDocument(BookToJson(book, format)).toJson();
-    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
-    return std::fflush(stdout) == 0 ? kOk : kFailure;
+    // Record by record: the JSON of a large book is several times the book.
+    QFile out;
+    const bool written =
+        out.open(stdout, QIODevice::WriteOnly) && WriteBookJson(out, book, format) && out.flush();
+    return written ? kOk : kFailure;
 }
 
 // The format --kdf and its parameters ask for: version and, for argon2id, the parameters

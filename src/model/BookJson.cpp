@@ -17,14 +17,6 @@ QString HexOf(const TReserved& reserved) {
         QByteArray(reinterpret_cast<const char*>(reserved.data()), reserved.size()).toHex());
 }
 
-QJsonValue DateToJson(double value) {
-    if (std::isfinite(value) && !(value == 0 && std::signbit(value)))
-        return value;
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return QString::fromLatin1(QByteArray::number(bits, 16).rightJustified(16, '0'));
-}
-
 // Reads typed values and remembers the first problem.
 class TJsonReader {
 public:
@@ -110,6 +102,14 @@ private:
 
 } // namespace
 
+QJsonValue DateTimeToJson(double value) {
+    if (std::isfinite(value) && !(value == 0 && std::signbit(value)))
+        return value;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return QString::fromLatin1(QByteArray::number(bits, 16).rightJustified(16, '0'));
+}
+
 QJsonObject FileFormatToJson(const TFileFormat& format) {
     QJsonObject json;
     json.insert(QStringLiteral("cipher"), format.Cipher);
@@ -156,8 +156,8 @@ QJsonObject BookToJson(const TProjectOptions& project, const TFileFormat& format
             o.insert(QStringLiteral("CategoryId"), a.CategoryId);
             for (const TAddressTextField& field : AddressTextFields())
                 o.insert(QLatin1String(field.Name), a.*field.Member);
-            o.insert(QStringLiteral("LastChanged"), DateToJson(a.LastChanged));
-            o.insert(QStringLiteral("Birthday"), DateToJson(a.Birthday));
+            o.insert(QStringLiteral("LastChanged"), DateTimeToJson(a.LastChanged));
+            o.insert(QStringLiteral("Birthday"), DateTimeToJson(a.Birthday));
             o.insert(QStringLiteral("Reserved"), HexOf(a.Reserved));
             addresses.append(o);
         }

@@ -33,6 +33,9 @@ inline QJsonObject BookToJson(const TProjectOptions& project, int cipher, std::u
     return BookToJson(project, TFileFormat{cipher, version});
 }
 
+// A date-time as BookToJson gives it: a number, or the hex string of its bits.
+QJsonValue DateTimeToJson(double value);
+
 // Fills the view options and two new lists from such an object; "cipher" and
 // "version" are ignored. Missing keys take 0 or empty. False, with a German
 // message, when a value has the wrong type or range. "kdf" is ignored too.

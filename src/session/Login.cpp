@@ -67,6 +67,7 @@ bool TLogin::Login(bool allowAutoLogin) {
         FSession.SetMustRebuildMenue(true);
         if (LoggedIn)
             LoggedIn();
+        FSession.WarnIfIncomplete();
 
         FSettings.SetSection(kAutoLoginSection);
         if (dlg.AutoLoginChkBox()->isChecked() && FCredentials.Available()) {

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace vindera {
 
 namespace {
@@ -125,7 +127,9 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
 
     TBusy busy(FUi);
     FProject.FileName = path;
-    const TOpenStatus status = ReadAddressFile(path, effectivePassword, FCiphers, FProject);
+    TPayloadDamage damage;
+    const TOpenStatus status =
+        ReadAddressFile(path, effectivePassword, FCiphers, FProject, nullptr, &damage);
     if (status != TOpenStatus::Opened) {
         const QString message = OpenStatusMessage(status);
         if (!message.isEmpty())
@@ -135,8 +139,15 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     FProject.UserName = user;
     FProject.Password = effectivePassword;
     FMustRebuildMenue = true;
+    FIncompleteWarning = damage.Incomplete ? IncompleteFileMessage(damage) : QString();
     HoldBookLock(path);
     return true;
+}
+
+void TSession::WarnIfIncomplete() {
+    const QString warning = std::exchange(FIncompleteWarning, QString());
+    if (!warning.isEmpty())
+        ShowMessageBox(warning, QString(), mkWarning, mbtOK);
 }
 
 void TSession::HoldBookLock(const QString& path) {
@@ -267,6 +278,7 @@ bool TSession::FormCloseQuery() {
 
 void TSession::CloseBook() {
     FLock.reset();
+    FIncompleteWarning.clear();
     FMustRebuildMenue = true;
     ResetProjectOptions(FProject);
     SetChanged(false);

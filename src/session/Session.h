@@ -50,6 +50,9 @@ public:
 
     // Opens the user's file into the book, or prepares a new book after asking.
     bool OpenAddressFile(const QString& user, const QString& password);
+    // After the login: warns once when the file just opened was cut short, so the user
+    // checks the book before a save replaces the file.
+    void WarnIfIncomplete();
     // Writes the book to FileName (or the user's file in the data folder).
     // False, after telling the user, when nothing or not all was written.
     bool SaveAddressFile();
@@ -88,6 +91,7 @@ private:
     TSessionUi& FUi;
     bool FChanged = false;
     bool FMustRebuildMenue = true;
+    QString FIncompleteWarning; // from the last opening, until shown
     std::unique_ptr<TBookLock> FLock;
 };
 

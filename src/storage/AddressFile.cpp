@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <vector>
+
 #include <string.h>
 
 namespace vindera {
@@ -19,17 +22,63 @@ namespace vindera {
 namespace {
 
 constexpr qsizetype kHeaderSize = 8;
+// The file is read and decrypted in pieces of this size, a whole number of blocks.
+constexpr qsizetype kReadPiece = 256 * 1024;
+static_assert(kReadPiece % TKeyedCipher::kStreamPieceMultiple == 0);
+static_assert(kPayloadPieceMultiple % TKeyedCipher::kStreamPieceMultiple == 0);
 
-// Burns the plaintext when it goes out of scope. A whole book is megabytes:
-// explicit_bzero clears it at memset speed where BurnBytes goes byte by byte,
-// and is no more optimised away.
-struct BurnOnExit {
-    QByteArray& bytes;
-    ~BurnOnExit() {
-        if (!bytes.isEmpty())
-            explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+// A whole sealed file or payload in the clear, burnt when it goes.
+struct TBurnedBytes {
+    QByteArray& Bytes;
+    ~TBurnedBytes() {
+        if (!Bytes.isEmpty())
+            explicit_bzero(Bytes.data(), static_cast<std::size_t>(Bytes.size()));
     }
 };
+
+// Plaintext on its way from the file to the book: burnt when it grows and when it goes.
+// explicit_bzero clears at memset speed where BurnBytes goes byte by byte, and is no more
+// optimised away.
+class TPlainBuffer {
+public:
+    ~TPlainBuffer() { explicit_bzero(FBytes.data(), FBytes.size()); }
+    char* Data() { return FBytes.data(); }
+    // Room for size bytes, keeping the first keep.
+    void Reserve(qsizetype size, qsizetype keep) {
+        if (static_cast<std::size_t>(size) <= FBytes.size())
+            return;
+        std::vector<char> grown(static_cast<std::size_t>(size));
+        std::memcpy(grown.data(), FBytes.data(), static_cast<std::size_t>(keep));
+        explicit_bzero(FBytes.data(), FBytes.size());
+        FBytes.swap(grown);
+    }
+
+private:
+    std::vector<char> FBytes;
+};
+
+// Decrypts the rest of the file behind the check block piece by piece and hands the plain
+// bytes to the reader. False when the file could not be read.
+bool ReadStream(QFile& file, TKeyedCipher& key, TPayloadReader& reader, TPayloadDamage& damage) {
+    TPlainBuffer buffer;
+    qsizetype kept = 0; // the start of an item the pieces so far do not hold whole
+    qint64 left = file.size() - file.pos();
+    while (left > 0) {
+        const qsizetype piece = static_cast<qsizetype>(std::min<qint64>(left, kReadPiece));
+        buffer.Reserve(kept + piece, kept);
+        char* const at = buffer.Data() + kept;
+        if (file.read(at, piece) != piece)
+            return false;
+        left -= piece;
+        key.Decrypt(at, piece);
+        const qsizetype filled = kept + piece;
+        const qsizetype used = reader.Read(QByteArrayView(buffer.Data(), filled));
+        kept = filled - used;
+        std::memmove(buffer.Data(), buffer.Data() + used, static_cast<std::size_t>(kept));
+    }
+    damage = reader.Finish(QByteArrayView(buffer.Data(), kept));
+    return true;
+}
 
 } // namespace
 
@@ -54,20 +103,16 @@ QString OpenStatusMessage(TOpenStatus status) {
 }
 
 TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCipherSet& ciphers,
-                            TProjectOptions& project, TFileHeader* headerOut) {
+                            TProjectOptions& project, TFileHeader* headerOut,
+                            TPayloadDamage* damage) {
     FreeAddressList(project.AddressList);
     FreeCategoryList(project.CatList);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return TOpenStatus::ReadError;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TOpenStatus::ReadError;
-    file.close();
-    BurnOnExit burn{data};
-
-    TByteReader header(data);
+    const QByteArray headerBytes = file.read(kHeaderSize);
+    TByteReader header(headerBytes);
     std::int32_t cipher;
     if (!header.ReadI32(cipher))
         return TOpenStatus::ReadError;
@@ -75,7 +120,7 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
     const bool hasVersion = header.ReadU32(version);
     // A key block where the check block of older files lies: a sealed file, whose header
     // cannot change unseen.
-    const bool kdfFollows = StartsWithKdfMagic(QByteArrayView(data).sliced(header.Position()));
+    const bool kdfFollows = StartsWithKdfMagic(file.peek(4));
     if (cipher < 0 || cipher >= kCryptTypeCount)
         return kdfFollows && version <= kSealedFileVersion ? TOpenStatus::Damaged
                                                            : TOpenStatus::InvalidFile;
@@ -87,6 +132,13 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
         return TOpenStatus::NewerVersion;
 
     if (version == kSealedFileVersion) {
+        // The MAC covers the whole file, so a sealed book is read whole.
+        if (!file.seek(0))
+            return TOpenStatus::ReadError;
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return TOpenStatus::ReadError;
+        const TBurnedBytes burn{data};
         QByteArrayView payload;
         TKdfParams params;
         const TOpenStatus status = OpenSealedFile(data, cipher, password, ciphers, payload, params);
@@ -94,17 +146,34 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
             return status;
         if (headerOut)
             headerOut->Kdf = params;
-        ReadPayload(payload, kFileVersion, project);
+        const TPayloadDamage read = ReadPayload(payload, kFileVersion, project);
+        if (damage)
+            *damage = read;
         project.FileVersion = version;
         return TOpenStatus::Opened;
     }
 
-    // Decrypted in place behind the header: check block, then payload.
-    char* stream = data.data() + kHeaderSize;
-    const qsizetype size = data.size() - kHeaderSize;
-    if (!DecryptStream(stream, size, ciphers.ForValue(cipher), ToAnsi(password)))
+    // Check block, then the payload, decrypted piece by piece.
+    const QByteArray check = file.read(kCheckBlockSize);
+    TKeyedCipher key(ciphers.ForValue(cipher), ToAnsi(password));
+    if (!key.Accepts(check)) {
+        if (file.error() != QFileDevice::NoError)
+            return TOpenStatus::ReadError;
         return kdfFollows ? TOpenStatus::Damaged : TOpenStatus::WrongPassword;
-    ReadPayload(QByteArrayView(stream + kCheckBlockSize, size - kCheckBlockSize), version, project);
+    }
+    TPayloadDamage read;
+    bool complete;
+    {
+        TPayloadReader reader(version, project);
+        complete = ReadStream(file, key, reader, read);
+    }
+    if (!complete) {
+        FreeAddressList(project.AddressList);
+        FreeCategoryList(project.CatList);
+        return TOpenStatus::ReadError;
+    }
+    if (damage)
+        *damage = read;
     project.FileVersion = version;
     return TOpenStatus::Opened;
 }
@@ -122,19 +191,7 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     const QString writeError =
         QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
 
-    QByteArray payload;
-    if (!BuildPayload(project, payload, error))
-        return false;
-    BurnOnExit burn{payload};
-
     const bool existed = QFileInfo::exists(path);
-    if (options.CreateBAKFiles && existed) {
-        // A failed copy does not stop the save.
-        const QString backup = BackupPathOf(path);
-        QFile::remove(backup);
-        QFile::copy(path, backup);
-    }
-
     const int cipher =
         (options.Cipher >= 0 && options.Cipher < kCryptTypeCount) ? options.Cipher : ctBlowFish;
     QSaveFile file(path);
@@ -148,13 +205,37 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     writer.WriteI32(cipher);
     writer.WriteU32(sealed ? kSealedFileVersion : kFileVersion);
     TDCP_blockcipher& blockCipher = ciphers.ForValue(cipher);
-    const bool written = sealed ? WriteSealedFile(file, header, payload, blockCipher, password,
-                                                  options.Kdf ? *options.Kdf : DefaultKdfParams())
-                                : file.write(header) == header.size() &&
-                                      EncryptStream(payload, file, blockCipher, ToAnsi(password));
+    bool written = false;
+    if (sealed) {
+        // The MAC key comes from the derivation, so the payload is built first.
+        QByteArray payload;
+        const TBurnedBytes burn{payload};
+        written = BuildPayload(project, payload, error) &&
+                  WriteSealedFile(file, header, payload, blockCipher, password,
+                                  options.Kdf ? *options.Kdf : DefaultKdfParams());
+    } else if (file.write(header) == header.size()) {
+        // The payload is built, encrypted and written a piece at a time.
+        TKeyedCipher key(blockCipher, ToAnsi(password));
+        written = file.write(key.CheckBlock().data(), kCheckBlockSize) == kCheckBlockSize &&
+                  BuildPayload(
+                      project,
+                      [&](char* data, qsizetype size) {
+                          key.Encrypt(data, size);
+                          return file.write(data, size) == size;
+                      },
+                      error);
+    }
+    if (written && options.CreateBAKFiles && existed) {
+        // The file itself is still the previous one until the commit; nothing is copied
+        // when the book could not be written. A failed copy does not stop the save.
+        const QString backup = BackupPathOf(path);
+        QFile::remove(backup);
+        QFile::copy(path, backup);
+    }
     if (!written || !file.commit()) {
         file.cancelWriting();
-        error = writeError;
+        if (error.isEmpty())
+            error = writeError;
         return false;
     }
     if (!existed)

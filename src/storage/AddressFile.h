@@ -8,6 +8,7 @@
 namespace vindera {
 
 class TCipherSet;
+struct TPayloadDamage;
 
 enum class TOpenStatus {
     Opened,
@@ -28,11 +29,13 @@ struct TFileHeader {
     std::optional<TKdfParams> Kdf; // a sealed file's key derivation
 };
 
-// Reads the address file at path into the book's view options and lists, and
-// its header into header when given. On success the book's FileVersion is the
-// file's. On any failure the lists are absent.
+// Reads the address file at path into the book's view options and lists, its header into
+// header and what the read found about the payload's end into damage, when given. On success
+// the book's FileVersion is the file's. On any failure the lists are absent; a cut payload
+// opens as far as it goes.
 TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCipherSet& ciphers,
-                            TProjectOptions& project, TFileHeader* header = nullptr);
+                            TProjectOptions& project, TFileHeader* header = nullptr,
+                            TPayloadDamage* damage = nullptr);
 
 struct TSaveOptions {
     int Cipher = 0; // the cipher setting; a value outside 0..5 saves with Blowfish

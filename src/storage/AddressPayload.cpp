@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 namespace vindera {
 
 namespace {
@@ -25,44 +27,6 @@ constexpr TextMember kMiddleStrings[] = {
 };
 constexpr TextMember kMessengers[] = {&TAddressEntry::ICQ, &TAddressEntry::MSN,
                                       &TAddressEntry::YAHOO, &TAddressEntry::OtherMessenger};
-
-bool ReadString(TByteReader& reader, QString& text) {
-    std::uint16_t length;
-    QByteArrayView bytes;
-    if (!reader.ReadU16(length) || !reader.ReadBytes(length, bytes))
-        return false;
-    text = DecodeFileString(bytes);
-    return true;
-}
-
-bool ReadReserved(TByteReader& reader, TReserved& reserved) {
-    QByteArrayView bytes;
-    if (!reader.ReadBytes(static_cast<qsizetype>(reserved.size()), bytes))
-        return false;
-    std::memcpy(reserved.data(), bytes.data(), reserved.size());
-    return true;
-}
-
-void ReadAddress(TByteReader& r, std::uint32_t version, TAddressEntry& a) {
-    // Each && stops at the first item the data no longer holds; the rest stay empty.
-    if (!r.ReadI32(a.CategoryId))
-        return;
-    if (version >= 258 && !ReadString(r, a.*kFirstName))
-        return;
-    for (TextMember m : kMiddleStrings)
-        if (!ReadString(r, a.*m))
-            return;
-    if (version >= 257 && !ReadString(r, a.Comment))
-        return;
-    if (!r.ReadDouble(a.LastChanged) || !ReadReserved(r, a.Reserved))
-        return;
-    if (version < 258)
-        return;
-    for (TextMember m : kMessengers)
-        if (!ReadString(r, a.*m))
-            return;
-    r.ReadDouble(a.Birthday);
-}
 
 // Decodes well-formed UTF-8 (a leading U+FEFF included) into out, which has
 // room for n units. False for anything else, encoded surrogates included:
@@ -109,21 +73,114 @@ bool DecodeUtf8(const unsigned char* p, qsizetype n, char16_t* out, qsizetype& u
     return true;
 }
 
+// The common texts (ASCII, well-formed UTF-8) decoded into out, which has room for
+// bytes.size() units; -1 for the rest, which DecodeOtherFileString reads.
+qsizetype DecodeFileStringInto(QByteArrayView bytes, char16_t* out) {
+    const qsizetype n = bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Most texts are ASCII, which reads alike in both code pages: widen and check in one pass.
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= p[i];
+        out[i] = p[i];
+    }
+    if (seen < 0x80)
+        return n;
+    qsizetype units = 0;
+    if (DecodeUtf8(p, n, out, units) && units > 0)
+        return units;
+    return -1;
+}
+
+QString DecodeOtherFileString(QByteArrayView bytes) {
+    if (IsWellFormedUtf8(bytes)) {
+        // A leading U+FEFF is text like any other: dropping it would change the
+        // text on every save and read.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        QString utf8 = decoder(bytes);
+        if (!utf8.isEmpty())
+            return utf8;
+    }
+    return FromAnsi(bytes);
+}
+
+constexpr qsizetype kReservedSize = static_cast<qsizetype>(std::tuple_size_v<TReserved>);
+
+bool ReadReserved(TByteReader& reader, TReserved& reserved) {
+    QByteArrayView bytes;
+    if (!reader.ReadBytes(kReservedSize, bytes))
+        return false;
+    std::memcpy(reserved.data(), bytes.data(), reserved.size());
+    return true;
+}
+
+// The size of the address record at the start of p, or -1 when n bytes do not hold it whole.
+qsizetype AddressSize(const unsigned char* p, qsizetype n, std::uint32_t version) {
+    qsizetype at = 4;
+    auto text = [&] {
+        if (n - at < 2)
+            return false;
+        at += 2 + qFromLittleEndian<std::uint16_t>(p + at);
+        return at <= n;
+    };
+    const int before =
+        (version >= 258 ? 1 : 0) + int(std::size(kMiddleStrings)) + (version >= 257 ? 1 : 0);
+    for (int i = 0; i < before; ++i)
+        if (!text())
+            return -1;
+    at += 8 + kReservedSize;
+    if (version >= 258) {
+        if (at > n)
+            return -1;
+        for (std::size_t i = 0; i < std::size(kMessengers); ++i)
+            if (!text())
+                return -1;
+        at += 8;
+    }
+    return at <= n ? at : -1;
+}
+
 QString Shortened(const QString& text) {
     constexpr qsizetype kMax = 60;
     return text.size() <= kMax ? text : text.left(kMax) + QChar(0x2026);
 }
 
 // Writes the payload straight into one growing buffer. Appending item by item
-// through QByteArray took as long as encrypting the whole payload.
+// through QByteArray took as long as encrypting the whole payload. With a sink, the buffer
+// is handed over whenever it holds a piece, so the bytes are encrypted while still in the
+// cache and the whole payload never sits in memory.
 class TPayloadWriter {
 public:
     TPayloadWriter(QByteArray& out, qsizetype expected) : FOut(out) {
         FOut.resize(std::max<qsizetype>(expected, 64));
         FData = FOut.data();
     }
-    // Cuts the buffer down to what was written.
-    void Finish() { FOut.resize(FSize); }
+    TPayloadWriter(QByteArray& buffer, const TPayloadSink& sink) : FOut(buffer), FSink(&sink) {
+        FOut.resize(kPayloadPiece + kPayloadPiece / 4);
+        FData = FOut.data();
+    }
+    // Cuts the buffer down to what was written, or hands the rest to the sink.
+    bool Finish() {
+        if (!FSink) {
+            FOut.resize(FSize);
+            return true;
+        }
+        const bool ok = (*FSink)(FData, FSize);
+        FSize = 0;
+        return ok;
+    }
+    // Between items: hands over what fills whole pieces. False when the sink refused.
+    bool Spill() {
+        if (!FSink || FSize < kPayloadPiece)
+            return true;
+        const qsizetype n = FSize - FSize % kPayloadPieceMultiple;
+        if (!(*FSink)(FData, n))
+            return false;
+        std::memmove(FData, FData + n, static_cast<std::size_t>(FSize - n));
+        FSize -= n;
+        return true;
+    }
 
     void WriteBytes(const void* data, qsizetype size) {
         std::memcpy(Room(size), data, static_cast<std::size_t>(size));
@@ -190,7 +247,11 @@ private:
 
     char* Room(qsizetype size) {
         if (FOut.size() - FSize < size) {
-            FOut.resize(std::max(FSize + size, FOut.size() * 2));
+            // Moved by hand, so the old buffer's plaintext is burnt before it is freed.
+            QByteArray grown(std::max(FSize + size, FOut.size() * 2), Qt::Uninitialized);
+            std::memcpy(grown.data(), FData, static_cast<std::size_t>(FSize));
+            explicit_bzero(FOut.data(), static_cast<std::size_t>(FOut.size()));
+            FOut.swap(grown);
             FData = FOut.data();
         }
         return FData + FSize;
@@ -202,9 +263,17 @@ private:
     }
 
     QByteArray& FOut;
+    const TPayloadSink* FSink = nullptr;
     char* FData = nullptr;
     qsizetype FSize = 0;
 };
+
+QString TooLongCategoryMessage(const TCatEntry& cat) {
+    return QStringLiteral("Die Adressdatei kann nicht gespeichert werden: Der Name der "
+                          "Kategorie „%1“ ist länger als 65.535 Bytes. Bitte kürzen Sie "
+                          "den Namen; es wurde nichts gespeichert.")
+        .arg(Shortened(cat.CatName));
+}
 
 QString TooLongAddressMessage(const TAddressEntry& a, TextMember member) {
     QString label;
@@ -266,82 +335,201 @@ QString DecodeFileString(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
     if (n == 0) // empty but not null, as QString::fromLatin1 gives it, without the call
         return bytes.isNull() ? QString() : QStringLiteral("");
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    // Most texts are ASCII, which reads alike in both code pages: widen and check in one pass.
     QString text(n, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    unsigned char seen = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        seen |= p[i];
-        out[i] = p[i];
-    }
-    if (seen < 0x80)
-        return text;
-    qsizetype units = 0;
-    if (DecodeUtf8(p, n, out, units) && units > 0) {
+    const qsizetype units = DecodeFileStringInto(bytes, reinterpret_cast<char16_t*>(text.data()));
+    if (units >= 0) {
         text.truncate(units);
         return text;
     }
-    if (IsWellFormedUtf8(bytes)) {
-        // A leading U+FEFF is text like any other: dropping it would change the
-        // text on every save and read.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                         QStringDecoder::Flag::ConvertInitialBom);
-        QString utf8 = decoder(bytes);
-        if (!utf8.isEmpty())
-            return utf8;
-    }
-    return FromAnsi(bytes);
+    return DecodeOtherFileString(bytes);
 }
 
-void ReadPayload(QByteArrayView payload, std::uint32_t version, TProjectOptions& project) {
-    TByteReader r(payload);
-    TFileOptions& options = project.FileOptions;
-    options = TFileOptions{};
+TPayloadReader::TPayloadReader(std::uint32_t version, TProjectOptions& project)
+    : FVersion(version), FProject(project) {
+    project.FileOptions = TFileOptions{};
     project.CatList.emplace();
     project.AddressList.emplace();
-
-    std::uint8_t style = 0;
-    r.ReadU8(style);
-    options.ListViewStyle = static_cast<TLViewStyle>(style); // kept as read, even if unknown
-
-    std::int32_t columns = 0;
-    if (r.ReadI32(columns) && columns > 0) {
-        while (!r.AtEnd() && options.ListDetailsOptions.size() < columns) {
-            std::uint8_t field;
-            std::uint16_t width;
-            if (!r.ReadU8(field) || !r.ReadU16(width))
-                break;
-            options.ListDetailsOptions.append(static_cast<TLDO>(field));
-            options.ListDetailsWidths.append(width);
-        }
-    }
-    if (version < 258 || options.ListDetailsOptions.isEmpty())
-        SetDefaultColumns(options);
-
-    std::int32_t categories = 0;
-    if (r.ReadI32(categories) && categories > 0) {
-        while (!r.AtEnd() && project.CatList->Count() < categories) {
-            TCatEntry& cat = project.CatList->Add();
-            if (!r.ReadI32(cat.CatId) || !ReadString(r, cat.CatName) ||
-                !r.ReadI32(cat.ImageIndex) || !ReadReserved(r, cat.Reserved))
-                break;
-        }
-    }
-
-    while (!r.AtEnd())
-        ReadAddress(r, version, project.AddressList->Add());
 }
 
-bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error) {
-    payload.clear();
+TPayloadReader::~TPayloadReader() = default;
+
+qsizetype TPayloadReader::WholeItemSize(QByteArrayView data) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const qsizetype n = data.size();
+    switch (FStage) {
+    case TStage::Style:
+        return n >= 1 ? 1 : -1;
+    case TStage::ColumnCount:
+    case TStage::CategoryCount:
+        return n >= 4 ? 4 : -1;
+    case TStage::Columns:
+        return n >= 3 ? 3 : -1;
+    case TStage::Categories: {
+        if (n < 6)
+            return -1;
+        const qsizetype size = 4 + 2 + qFromLittleEndian<std::uint16_t>(p + 4) + 4 + kReservedSize;
+        return n >= size ? size : -1;
+    }
+    case TStage::Addresses:
+        return AddressSize(p, n, FVersion);
+    }
+    return -1;
+}
+
+void TPayloadReader::Step(TByteReader& r) {
+    TFileOptions& options = FProject.FileOptions;
+    switch (FStage) {
+    case TStage::Style: {
+        std::uint8_t style = 0;
+        r.ReadU8(style);
+        options.ListViewStyle = static_cast<TLViewStyle>(style); // kept as read, even if unknown
+        FStage = TStage::ColumnCount;
+        break;
+    }
+    case TStage::ColumnCount: {
+        std::int32_t columns = 0;
+        if (!r.ReadI32(columns))
+            break;
+        FLeft = columns;
+        FStage = columns > 0 ? TStage::Columns : TStage::CategoryCount;
+        if (FStage == TStage::CategoryCount)
+            ColumnsDone();
+        break;
+    }
+    case TStage::Columns: {
+        std::uint8_t field;
+        std::uint16_t width;
+        if (!r.ReadU8(field) || !r.ReadU16(width))
+            break;
+        options.ListDetailsOptions.append(static_cast<TLDO>(field));
+        options.ListDetailsWidths.append(width);
+        if (--FLeft == 0) {
+            ColumnsDone();
+            FStage = TStage::CategoryCount;
+        }
+        break;
+    }
+    case TStage::CategoryCount: {
+        std::int32_t categories = 0;
+        if (!r.ReadI32(categories))
+            break;
+        FLeft = categories;
+        FStage = categories > 0 ? TStage::Categories : TStage::Addresses;
+        break;
+    }
+    case TStage::Categories: {
+        TCatEntry& cat = FProject.CatList->Add();
+        if (!r.ReadI32(cat.CatId) || !ReadString(r, cat.CatName) || !r.ReadI32(cat.ImageIndex) ||
+            !ReadReserved(r, cat.Reserved))
+            break;
+        if (--FLeft == 0)
+            FStage = TStage::Addresses;
+        break;
+    }
+    case TStage::Addresses:
+        ReadAddress(r, FProject.AddressList->Add());
+        break;
+    }
+}
+
+void TPayloadReader::ColumnsDone() {
+    if (FColumnsDone)
+        return;
+    FColumnsDone = true;
+    if (FVersion < 258 || FProject.FileOptions.ListDetailsOptions.isEmpty())
+        SetDefaultColumns(FProject.FileOptions);
+}
+
+qsizetype TPayloadReader::Read(QByteArrayView data) {
+    qsizetype used = 0;
+    for (;;) {
+        const QByteArrayView rest = data.sliced(used);
+        const qsizetype size = WholeItemSize(rest);
+        if (size < 0)
+            return used;
+        TByteReader r(rest.first(size));
+        Step(r);
+        used += size;
+    }
+}
+
+TPayloadDamage TPayloadReader::Finish(QByteArrayView rest) {
+    TPayloadDamage damage;
+    damage.Incomplete = !rest.isEmpty() || FStage != TStage::Addresses;
+    // What is left is less than an item: read as far as it goes.
+    TByteReader r(rest);
+    while (!r.AtEnd())
+        Step(r);
+    ColumnsDone();
+    damage.Addresses = FProject.AddressList->Count();
+    damage.Categories = FProject.CatList->Count();
+    return damage;
+}
+
+bool TPayloadReader::ReadString(TByteReader& reader, QString& text) {
+    std::uint16_t length;
+    QByteArrayView bytes;
+    if (!reader.ReadU16(length) || !reader.ReadBytes(length, bytes))
+        return false;
+    if (length == 0) {
+        text = QStringLiteral(""); // empty but not null, as DecodeFileString gives it
+        return true;
+    }
+    const qsizetype units = DecodeFileStringInto(bytes, FTexts.Reserve(length));
+    text = units >= 0 ? FTexts.Commit(units) : DecodeOtherFileString(bytes);
+    return true;
+}
+
+void TPayloadReader::ReadAddress(TByteReader& r, TAddressEntry& a) {
+    // Each && stops at the first item the data no longer holds; the rest stay empty.
+    if (!r.ReadI32(a.CategoryId))
+        return;
+    if (FVersion >= 258 && !ReadString(r, a.*kFirstName))
+        return;
+    for (TextMember m : kMiddleStrings)
+        if (!ReadString(r, a.*m))
+            return;
+    if (FVersion >= 257 && !ReadString(r, a.Comment))
+        return;
+    if (!r.ReadDouble(a.LastChanged) || !ReadReserved(r, a.Reserved))
+        return;
+    if (FVersion < 258)
+        return;
+    for (TextMember m : kMessengers)
+        if (!ReadString(r, a.*m))
+            return;
+    r.ReadDouble(a.Birthday);
+}
+
+TPayloadDamage ReadPayload(QByteArrayView payload, std::uint32_t version,
+                           TProjectOptions& project) {
+    TPayloadReader reader(version, project);
+    const qsizetype used = reader.Read(payload);
+    return reader.Finish(payload.sliced(used));
+}
+
+QString IncompleteFileMessage(const TPayloadDamage& damage) {
+    const QString addresses = damage.Addresses == 1
+                                  ? QStringLiteral("1 Adresse")
+                                  : QStringLiteral("%1 Adressen").arg(damage.Addresses);
+    const QString categories = damage.Categories == 1
+                                   ? QStringLiteral("1 Kategorie")
+                                   : QStringLiteral("%1 Kategorien").arg(damage.Categories);
+    return QStringLiteral("Die Adressdatei ist unvollständig: Sie endet mitten in einem Eintrag. "
+                          "Gelesen wurden %1 und %2; der zuletzt gelesene Eintrag kann "
+                          "unvollständig sein.\n\nBitte prüfen Sie das Adressbuch, bevor Sie "
+                          "es speichern: Beim Speichern wird die Adressdatei ersetzt.")
+        .arg(addresses, categories);
+}
+
+namespace {
+
+// Writes the payload; false with the German message when a text is too long, with none
+// when the sink refused.
+bool WritePayload(const TProjectOptions& project, TPayloadWriter& w, QString& error) {
+    error.clear();
     const TFileOptions& options = project.FileOptions;
     const qsizetype cats = project.CatList ? project.CatList->Count() : 0;
-    const qsizetype addresses = project.AddressList ? project.AddressList->Count() : 0;
-    // Fixed parts plus a typical amount of text; the buffer grows when texts are longer.
-    TPayloadWriter w(payload, 16 + 3 * options.ListDetailsOptions.size() + 96 * cats +
-                                  (112 + 160) * addresses);
-
     w.WriteU8(options.ListViewStyle);
     w.WriteI32(static_cast<std::int32_t>(options.ListDetailsOptions.size()));
     for (qsizetype i = 0; i < options.ListDetailsOptions.size(); ++i) {
@@ -356,16 +544,13 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
         for (const TCatEntry& cat : *project.CatList) {
             w.WriteI32(cat.CatId);
             if (!w.WriteString(cat.CatName)) {
-                error =
-                    QStringLiteral("Die Adressdatei kann nicht gespeichert werden: Der Name der "
-                                   "Kategorie „%1“ ist länger als 65.535 Bytes. Bitte kürzen Sie "
-                                   "den Namen; es wurde nichts gespeichert.")
-                        .arg(Shortened(cat.CatName));
-                payload.clear();
+                error = TooLongCategoryMessage(cat);
                 return false;
             }
             w.WriteI32(cat.ImageIndex);
             w.WriteBytes(cat.Reserved.data(), static_cast<qsizetype>(cat.Reserved.size()));
+            if (!w.Spill())
+                return false;
         }
     }
 
@@ -388,14 +573,36 @@ bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& 
             w.WriteDouble(a.Birthday);
             if (failed) {
                 error = TooLongAddressMessage(a, failed);
-                payload.clear();
                 return false;
             }
+            if (!w.Spill())
+                return false;
         }
     }
-    w.Finish();
-    error.clear();
-    return true;
+    return w.Finish();
+}
+
+} // namespace
+
+bool BuildPayload(const TProjectOptions& project, QByteArray& payload, QString& error) {
+    payload.clear();
+    const qsizetype cats = project.CatList ? project.CatList->Count() : 0;
+    const qsizetype addresses = project.AddressList ? project.AddressList->Count() : 0;
+    // Fixed parts plus a typical amount of text; the buffer grows when texts are longer.
+    TPayloadWriter w(payload, 16 + 3 * project.FileOptions.ListDetailsOptions.size() + 96 * cats +
+                                  (112 + 160) * addresses);
+    if (WritePayload(project, w, error))
+        return true;
+    payload.clear();
+    return false;
+}
+
+bool BuildPayload(const TProjectOptions& project, const TPayloadSink& sink, QString& error) {
+    QByteArray buffer;
+    TPayloadWriter w(buffer, sink);
+    const bool ok = WritePayload(project, w, error);
+    explicit_bzero(buffer.data(), static_cast<std::size_t>(buffer.size()));
+    return ok;
 }
 
 } // namespace vindera

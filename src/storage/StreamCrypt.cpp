@@ -39,18 +39,34 @@ bool TKeyedCipher::CheckMatches(const char* data) const {
                       reinterpret_cast<const std::uint8_t*>(data));
 }
 
-bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
-                   QByteArrayView password) {
-    TKeyedCipher keyed(cipher, password);
-    return EncryptStream(data, dest, keyed);
+QByteArrayView TKeyedCipher::CheckBlock() const {
+    return QByteArrayView(reinterpret_cast<const char*>(FCheck), kCheckBlockSize);
 }
 
-bool EncryptStream(QByteArray& data, QIODevice& dest, TKeyedCipher& keyed) {
-    if (dest.write(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize) !=
-        kCheckBlockSize)
+bool TKeyedCipher::Accepts(QByteArrayView checkBlock) const {
+    return checkBlock.size() == kCheckBlockSize && CheckMatches(checkBlock.data());
+}
+
+void TKeyedCipher::Encrypt(char* data, qsizetype size) {
+    if (size > 0)
+        FCipher.EncryptCBC(data, data, static_cast<std::size_t>(size));
+}
+
+void TKeyedCipher::Decrypt(char* data, qsizetype size) {
+    if (size > 0)
+        FCipher.DecryptCBC(data, data, static_cast<std::size_t>(size));
+}
+
+bool EncryptStream(QByteArray& data, QIODevice& dest, TDCP_blockcipher& cipher,
+                   QByteArrayView password) {
+    TKeyedCipher key(cipher, password);
+    return EncryptStream(data, dest, key);
+}
+
+bool EncryptStream(QByteArray& data, QIODevice& dest, TKeyedCipher& key) {
+    if (dest.write(key.CheckBlock().data(), kCheckBlockSize) != kCheckBlockSize)
         return false;
-    if (!data.isEmpty())
-        keyed.Cipher().EncryptCBC(data.data(), data.data(), static_cast<std::size_t>(data.size()));
+    key.Encrypt(data.data(), data.size());
     return dest.write(data) == data.size();
 }
 
@@ -59,19 +75,16 @@ bool DecryptStream(QByteArray& data, TDCP_blockcipher& cipher, QByteArrayView pa
 }
 
 bool DecryptStream(char* data, qsizetype size, TDCP_blockcipher& cipher, QByteArrayView password) {
-    TKeyedCipher keyed(cipher, password);
-    if (size < kCheckBlockSize || !keyed.CheckMatches(data))
+    TKeyedCipher key(cipher, password);
+    if (size < kCheckBlockSize || !key.CheckMatches(data))
         return false;
-    if (size > kCheckBlockSize) {
-        char* p = data + kCheckBlockSize;
-        keyed.Cipher().DecryptCBC(p, p, static_cast<std::size_t>(size - kCheckBlockSize));
-    }
+    key.Decrypt(data + kCheckBlockSize, size - kCheckBlockSize);
     return true;
 }
 
 QByteArray CheckBlock(TDCP_blockcipher& cipher, QByteArrayView password) {
-    TKeyedCipher keyed(cipher, password);
-    return QByteArray(reinterpret_cast<const char*>(keyed.Check()), kCheckBlockSize);
+    TKeyedCipher key(cipher, password);
+    return key.CheckBlock().toByteArray();
 }
 
 } // namespace vindera

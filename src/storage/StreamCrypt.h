@@ -13,10 +13,14 @@ constexpr int kCheckBlockSize = 32;
 constexpr int kKeyBufferSize = 32;
 
 // A cipher keyed from a 32-byte key buffer (as many of its bytes as the cipher takes, at most
-// 32), the check block computed from the buffer and the chain back at IV0. Key, check block
-// and cipher are burnt when it goes.
+// 32), the check block computed from the buffer and the chain back at IV0. A stream may be
+// encrypted or decrypted piece by piece: every piece but the last a whole number of
+// kStreamPieceMultiple bytes. Key, check block and cipher are burnt when it goes.
 class TKeyedCipher {
 public:
+    // A whole number of blocks of every cipher.
+    static constexpr qsizetype kStreamPieceMultiple = 16;
+
     TKeyedCipher(TDCP_blockcipher& cipher, const std::uint8_t keyBuffer[kKeyBufferSize]);
     // The key buffer of a password: its SHA-1 digest, then 0xFF bytes.
     TKeyedCipher(TDCP_blockcipher& cipher, QByteArrayView password);
@@ -25,8 +29,13 @@ public:
     TKeyedCipher& operator=(const TKeyedCipher&) = delete;
 
     const std::uint8_t* Check() const { return FCheck; }
+    // The 32-byte block that stands before the ciphertext.
+    QByteArrayView CheckBlock() const;
     // Whether the 32 bytes at data are this key's check block.
     bool CheckMatches(const char* data) const;
+    bool Accepts(QByteArrayView checkBlock) const;
+    void Encrypt(char* data, qsizetype size);
+    void Decrypt(char* data, qsizetype size);
     TDCP_blockcipher& Cipher() { return FCipher; }
 
 private:

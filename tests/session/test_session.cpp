@@ -524,3 +524,35 @@ TEST_F(SessionTest, DefaultDataFolderIsCreatedUnderTheUsersDataHome) {
 }
 
 } // namespace
+
+namespace {
+
+// A file cut short opens as far as it goes, and the login then warns once; a whole file does not.
+TEST_F(SessionTest, ACutFileOpensAndWarnsOnceAfterTheLogin) {
+    CreateErika();
+    session.CloseBook();
+    {
+        TScriptedMessages none;
+        ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+        session.WarnIfIncomplete();
+        EXPECT_TRUE(none.Texts().isEmpty());
+    }
+    session.CloseBook();
+    QFile file(BookPath("erika"));
+    ASSERT_TRUE(file.resize(file.size() - 3)); // inside the birthday of the only address
+    TScriptedMessages messages;
+    messages.AnswerOK();
+    ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+    ASSERT_EQ(project.AddressList->Count(), 1);
+    EXPECT_EQ((*project.AddressList)[0].LastName, QStringLiteral("Mustermann"));
+    EXPECT_TRUE(messages.Texts().isEmpty()) << "warned before the login was done";
+    session.WarnIfIncomplete();
+    session.WarnIfIncomplete();
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(messages.Last().Kind, mkWarning);
+    EXPECT_EQ(messages.Last().Buttons, mbtOK);
+    EXPECT_TRUE(messages.Last().Text.contains(QStringLiteral("1 Adresse und 2 Kategorien")))
+        << messages.Last().Text.toStdString();
+}
+
+} // namespace

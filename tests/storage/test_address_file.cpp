@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -188,6 +190,22 @@ TEST_F(AddressFileTest, TooLongTextWritesNothing) {
     EXPECT_TRUE(error.contains(QStringLiteral("„Strasse“"))) << error.toStdString();
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(QFile::exists(BackupPathOf(path)));
+}
+
+// The payload is written in pieces: a text found too long after some pieces went out still
+// leaves the file and its backup as they were.
+TEST_F(AddressFileTest, TooLongTextLateInALargeBookWritesNothing) {
+    for (int i = 0; i < 3000; ++i)
+        book.AddressList->Add().LastName = QStringLiteral("Adresse %1").arg(i);
+    ASSERT_TRUE(Save(ctTwoFish));
+    const QByteArray before = ReadAll(path);
+    ASSERT_GT(before.size(), 2 * 64 * 1024);
+    book.AddressList->Add().Comment = QString(30000, QChar(0x20AC)); // 90,000 bytes of UTF-8
+    EXPECT_FALSE(Save(ctTwoFish));
+    EXPECT_TRUE(error.contains(QStringLiteral("„Kommentar“"))) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(QFile::exists(BackupPathOf(path)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
 }
 
 // A disk that fills up mid-write: the save fails and the old file stays whole.

@@ -372,4 +372,129 @@ TEST(AddressPayload, TooLongTextRefusesTheSaveAndNamesAddressAndField) {
     EXPECT_TRUE(error.contains(QStringLiteral("Kategorie"))) << error.toStdString();
 }
 
+// A book of two categories and two addresses as written today, and where its items end.
+struct TCutBook {
+    QByteArray payload;
+    qsizetype categoriesStart = 0, firstAddress = 0, secondAddress = 0;
+};
+
+TCutBook CutBook() {
+    TProjectOptions p = SampleBook();
+    TCutBook book;
+    QString error;
+    EXPECT_TRUE(BuildPayload(p, book.payload, error));
+    book.categoriesStart = 1 + 4 + 3 * p.FileOptions.ListDetailsOptions.size();
+    QByteArray noAddresses;
+    p.AddressList->Clear();
+    EXPECT_TRUE(BuildPayload(p, noAddresses, error));
+    book.firstAddress = noAddresses.size();
+    p = SampleBook();
+    p.AddressList->Remove(&(*p.AddressList)[1]);
+    QByteArray oneAddress;
+    EXPECT_TRUE(BuildPayload(p, oneAddress, error));
+    book.secondAddress = oneAddress.size();
+    return book;
+}
+
+TEST(AddressPayload, ACutInsideAnItemIsReportedAndWholeRecordsAreNot) {
+    const TCutBook book = CutBook();
+    const qsizetype second = book.secondAddress;
+    const qsizetype end = book.payload.size();
+    // The second address: its id, an empty first name, then the length of "Zweite".
+    const qsizetype lastNameLength = second + 4 + 2;
+    const qsizetype lastChanged = end - 8 - 4 * 2 - 48 - 8;
+    struct Case {
+        const char* where;
+        qsizetype size;
+        bool incomplete;
+        int categories, addresses;
+    };
+    const Case cases[] = {
+        {"whole book", end, false, 2, 2},
+        {"after the first whole address", second, false, 2, 1},
+        {"after the categories, no address", book.firstAddress, false, 2, 0},
+        {"inside a text", lastNameLength + 2 + 3, true, 2, 2},
+        {"inside the length of a text", lastNameLength + 1, true, 2, 2},
+        {"inside LastChanged", lastChanged + 5, true, 2, 2},
+        {"inside the reserved bytes", lastChanged + 8 + 20, true, 2, 2},
+        {"inside the birthday", end - 1, true, 2, 2},
+        {"inside the category id of an address", second + 3, true, 2, 2},
+        {"between two categories", book.categoriesStart + 4 + 4 + 2 + 6 + 4 + 48, true, 1, 0},
+        {"inside a category name", book.categoriesStart + 4 + 4 + 2 + 3, true, 1, 0},
+        {"inside the category count", book.categoriesStart + 2, true, 0, 0},
+        {"inside the columns", 1 + 4 + 4, true, 0, 0},
+        {"no payload at all", 0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TProjectOptions p;
+        const TPayloadDamage damage = ReadPayload(book.payload.left(c.size), 258, p);
+        EXPECT_EQ(damage.Incomplete, c.incomplete);
+        EXPECT_EQ(damage.Categories, c.categories);
+        EXPECT_EQ(damage.Addresses, c.addresses);
+        EXPECT_EQ(p.CatList->Count(), c.categories);
+        EXPECT_EQ(p.AddressList->Count(), c.addresses);
+    }
+}
+
+// The file reader hands the payload over in pieces: any split gives the book a whole read gives.
+TEST(AddressPayload, ReadInPiecesGivesTheSameBookAsAtOnce) {
+    const TCutBook book = CutBook();
+    for (qsizetype size : {book.payload.size(), book.secondAddress + 30}) {
+        TProjectOptions whole;
+        const TPayloadDamage expected = ReadPayload(book.payload.left(size), 258, whole);
+        for (qsizetype piece : {1, 2, 7, 64, 200}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", pieces of " << piece);
+            TProjectOptions p;
+            TPayloadReader reader(258, p);
+            QByteArray pending;
+            for (qsizetype at = 0; at < size; at += piece) {
+                pending += book.payload.mid(at, std::min(piece, size - at));
+                pending.remove(0, reader.Read(pending));
+            }
+            const TPayloadDamage damage = reader.Finish(pending);
+            EXPECT_EQ(damage.Incomplete, expected.Incomplete);
+            EXPECT_EQ(damage.Addresses, expected.Addresses);
+            ExpectSameBook(p, whole);
+        }
+    }
+}
+
+TEST(AddressPayload, IncompleteFileMessageSaysWhatWasRead) {
+    EXPECT_EQ(IncompleteFileMessage({true, 1234, 7}),
+              QStringLiteral("Die Adressdatei ist unvollständig: Sie endet mitten in einem "
+                             "Eintrag. Gelesen wurden 1234 Adressen und 7 Kategorien; der zuletzt "
+                             "gelesene Eintrag kann unvollständig sein.\n\nBitte prüfen Sie das "
+                             "Adressbuch, bevor Sie es speichern: Beim Speichern wird die "
+                             "Adressdatei ersetzt."));
+    const QString one = IncompleteFileMessage({true, 1, 1});
+    EXPECT_TRUE(one.contains(QStringLiteral("1 Adresse und 1 Kategorie;"))) << one.toStdString();
+}
+
+// Texts read from a file share blocks, yet each behaves as a text of its own.
+TEST(AddressPayload, TextsOfABookReadStayIndependent) {
+    QByteArray payload;
+    QString error;
+    ASSERT_TRUE(BuildPayload(SampleBook(), payload, error));
+    QString kept;
+    {
+        TProjectOptions p;
+        ReadPayload(payload, 258, p);
+        TAddressEntry& a = (*p.AddressList)[0];
+        kept = a.Street;
+        a.FirstName.append(QStringLiteral(" und mehr"));
+        a.LastName[0] = QLatin1Char('#');
+        EXPECT_EQ(a.FirstName, QStringLiteral("FirstName Ä1 und mehr"));
+        EXPECT_EQ(a.LastName, QStringLiteral("#astName Ä2"));
+        EXPECT_EQ(a.Street, QStringLiteral("Street Ä3"));
+        EXPECT_EQ(*(a.Street.utf16() + a.Street.size()), 0) << "not terminated";
+        const TAddressEntry copy = a;
+        a.Location.clear();
+        EXPECT_EQ(copy.Location, QStringLiteral("Location Ä4"));
+        EXPECT_EQ((*p.AddressList)[1].LastName, QStringLiteral("Zweite"));
+    }
+    // The book is gone, the copied text is not.
+    EXPECT_EQ(kept, QStringLiteral("Street Ä3"));
+}
+
 } // namespace

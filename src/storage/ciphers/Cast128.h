@@ -95,8 +95,9 @@ private:
         const std::uint32_t b = kCast128S[1][hi & 0xFF];
         const std::uint32_t c = kCast128S[2][(lo >> 8) & 0xFF];
         const std::uint32_t e = kCast128S[3][lo & 0xFF];
+        // ((a ^ b) - c) + e, summed as two independent halves: one step less on the chain.
         if constexpr (Type == 1)
-            return ((a ^ b) - c) + e;
+            return (a ^ b) + (e - c);
         else if constexpr (Type == 2)
             return ((a - b) + c) ^ e;
         else
