@@ -24,6 +24,18 @@ QString AddressCount(qsizetype count) {
     return count == 1 ? QStringLiteral("1 Adresse") : QStringLiteral("%1 Adressen").arg(count);
 }
 
+// The one selected address by name, several by their count.
+QString SelectedText(const QVector<const TAddressEntry*>& selected) {
+    if (selected.size() == 1) {
+        const QString name = QStringList({selected.first()->FirstName, selected.first()->LastName})
+                                 .join(u' ')
+                                 .trimmed();
+        if (!name.isEmpty())
+            return QStringLiteral("Die ausgewählte Adresse (%1)").arg(name);
+    }
+    return QStringLiteral("Die ausgewählten Adressen (%1)").arg(AddressCount(selected.size()));
+}
+
 } // namespace
 
 TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
@@ -50,9 +62,7 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
             CategoryCombo->addItem(entry.CatName, entry.CatId);
     const int current = CategoryCombo->findData(category);
     CategoryCombo->setCurrentIndex(std::max(current, 0));
-    SelectedRadio = new QRadioButton(
-        QStringLiteral("Die ausgewählten Adressen (%1)").arg(AddressCount(FSelected.size())),
-        scope);
+    SelectedRadio = new QRadioButton(SelectedText(FSelected), scope);
     SelectedRadio->setObjectName(QStringLiteral("SelectedRadio"));
     SelectedRadio->setEnabled(!FSelected.isEmpty());
     CategoryRadio->setEnabled(CategoryCombo->count() > 0);
@@ -81,9 +91,8 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
     layout->addWidget(BankChkBox);
 
     auto* note = new QLabel(
-        QStringLiteral("Die vCard-Datei enthält die Adressen unverschlüsselt. Sie wird nur für "
-                       "Sie lesbar gespeichert; geben Sie sie nur weiter, wohin die Adressen "
-                       "gehören sollen."),
+        QStringLiteral("Die vCard-Datei enthält die Adressen unverschlüsselt. Sie wird so "
+                       "gespeichert, dass nur Sie sie lesen können."),
         this);
     note->setObjectName(QStringLiteral("PlainTextNote"));
     note->setWordWrap(true);

@@ -214,10 +214,13 @@ private:
         const QString c = country.trimmed();
         if (c.isEmpty())
             return true;
-        const QLocale::Territory territory = FOwn.territory();
-        for (const QString& name :
-             {QLocale::territoryToString(territory), FOwn.nativeTerritoryName(),
-              QLocale::territoryToCode(territory)})
+        // A system without a territory (the C locale) is taken for a German one.
+        const QLocale own = FOwn.territory() == QLocale::AnyTerritory
+                                ? QLocale(QLocale::German, QLocale::Germany)
+                                : FOwn;
+        const QLocale::Territory territory = own.territory();
+        for (const QString& name : {QLocale::territoryToString(territory),
+                                    own.nativeTerritoryName(), QLocale::territoryToCode(territory)})
             if (!name.isEmpty() && c.compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         return false;

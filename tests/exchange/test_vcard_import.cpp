@@ -216,6 +216,37 @@ TEST(VCardBirthday, EveryFormThatOccurs) {
     }
 }
 
+TEST(VCardAddress, CountryAppendedOnlyWhenNotTheUsersOwn) {
+    struct Case {
+        QLocale Own;
+        const char* Country;
+        const char* Location;
+    };
+    const QLocale austria(QLocale::German, QLocale::Austria);
+    const Case cases[] = {
+        {kGerman, "Deutschland", "50667 Köln"},
+        {kGerman, "germany", "50667 Köln"},
+        {kGerman, "DE", "50667 Köln"},
+        {kGerman, "Österreich", "50667 Köln, Österreich"},
+        {austria, "Österreich", "50667 Köln"},
+        {austria, "Deutschland", "50667 Köln, Deutschland"},
+        // The C locale names no country: taken for a German user.
+        {QLocale::c(), "Deutschland", "50667 Köln"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A;B\r\nADR:;;Weg 1;Köln;;50667;" +
+                                QByteArray(c.Country) + "\r\nEND:VCARD\r\n";
+        TVCardFile file;
+        QString error;
+        ASSERT_TRUE(ReadVCards(card, file, error));
+        TVCardAddress address;
+        TVCardCardReport report;
+        VCardToAddress(file.Cards.first(), c.Own, address, report);
+        EXPECT_EQ(address.Entry.Location, QString::fromUtf8(c.Location)) << c.Country;
+        EXPECT_EQ(address.Entry.Street, "Weg 1");
+    }
+}
+
 // Broken input: the broken card is left out whole and counted; its neighbours stay.
 TEST(VCardHostile, BrokenCardsAreSkippedWhole) {
     struct Case {
