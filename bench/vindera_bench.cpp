@@ -7,6 +7,7 @@
 #include "GeneratedBook.h"
 #include "ListBench.h"
 #include "TrayMenuBench.h"
+#include "VCardBench.h"
 #include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
@@ -440,6 +441,7 @@ void PrintSummary(const TCollectingReporter& results) {
     vindera::bench::PrintCallerSummary(bestReal);
     vindera::bench::PrintExchangeSummary(bestReal);
     vindera::bench::PrintTrayMenuSummary(bestReal);
+    vindera::bench::PrintVCardSummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -498,6 +500,7 @@ void RegisterAll() {
     vindera::bench::RegisterCallerBenchmarks(kRepetitions);
     vindera::bench::RegisterExchangeBenchmarks(kRepetitions);
     vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
+    vindera::bench::RegisterVCardBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();
