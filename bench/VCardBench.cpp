@@ -83,7 +83,7 @@ void Import(benchmark::State& state) {
             state.SkipWithError("the vCard file did not read");
             break;
         }
-        ApplyVCardImport(book, plan, VCardImportCategoryName(), result);
+        ApplyVCardImport(book, std::move(plan), VCardImportCategoryName(), result);
         if (result.Imported != kCards) {
             state.SkipWithError("the vCard file did not import whole");
             break;

@@ -457,14 +457,15 @@ int ImportVCard(const Options& o) {
         return Fail(problem);
     for (const QString& line : VCardPlanSummary(plan, category, *book.CatList))
         Print(stderr, line + QLatin1Char('\n'));
+    const bool skipped = !plan.Skipped.isEmpty();
     if (!plan.Addresses.isEmpty()) {
         TVCardImportResult result;
-        ApplyVCardImport(book, plan, category, result);
+        ApplyVCardImport(book, std::move(plan), category, result);
         if (!SaveBook(o, book, header, password, problem))
             return Fail(problem);
     }
     Print(stderr, ImportCountsText(book) + QLatin1Char('\n'));
-    return plan.Skipped.isEmpty() ? kOk : kLinesSkipped;
+    return skipped ? kLinesSkipped : kOk;
 }
 
 int ExportVCard(const Options& o) {

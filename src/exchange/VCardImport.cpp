@@ -10,40 +10,79 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vindera {
 
 namespace {
 
-// Properties that only describe the card itself, or repeat what others hold.
-bool IsBookkeeping(const QString& name) {
-    static const QStringList names = {QStringLiteral("VERSION"),
-                                      QStringLiteral("PRODID"),
-                                      QStringLiteral("UID"),
-                                      QStringLiteral("REV"),
-                                      QStringLiteral("CLIENTPIDMAP"),
-                                      QStringLiteral("KIND"),
-                                      QStringLiteral("SORT-STRING"),
-                                      QStringLiteral("LABEL"),
-                                      QStringLiteral("MAILER"),
-                                      QStringLiteral("NAME"),
-                                      QStringLiteral("PROFILE"),
-                                      QStringLiteral("SOURCE"),
-                                      QStringLiteral("X-ABUID"),
-                                      QStringLiteral("X-ABLABEL"),
-                                      QStringLiteral("X-ABSHOWAS"),
-                                      QStringLiteral("X-MOZILLA-HTML"),
-                                      QStringLiteral("X-EVOLUTION-FILE-AS"),
-                                      QStringLiteral("X-APPLE-OMIT-YEAR")};
-    return names.contains(name);
-}
+enum class TKind {
+    Other,
+    Bookkeeping, // only describes the card itself, or repeats what others hold
+    Binary,      // pictures, sounds, keys
+    N,
+    FN,
+    Org,
+    Adr,
+    Tel,
+    Email,
+    Url,
+    Bday,
+    Note,
+    Categories,
+    Impp,
+    Icq,
+    Msn,
+    Yahoo,
+    OwnMessenger,
+};
 
-bool IsBinaryKind(const QString& name) {
-    return name == QLatin1StringView("PHOTO") || name == QLatin1StringView("LOGO") ||
-           name == QLatin1StringView("SOUND") || name == QLatin1StringView("KEY");
+TKind KindOf(const QString& name) {
+    static const QHash<QString, TKind> kinds = {
+        {QStringLiteral("VERSION"), TKind::Bookkeeping},
+        {QStringLiteral("PRODID"), TKind::Bookkeeping},
+        {QStringLiteral("UID"), TKind::Bookkeeping},
+        {QStringLiteral("REV"), TKind::Bookkeeping},
+        {QStringLiteral("CLIENTPIDMAP"), TKind::Bookkeeping},
+        {QStringLiteral("KIND"), TKind::Bookkeeping},
+        {QStringLiteral("SORT-STRING"), TKind::Bookkeeping},
+        {QStringLiteral("LABEL"), TKind::Bookkeeping},
+        {QStringLiteral("MAILER"), TKind::Bookkeeping},
+        {QStringLiteral("NAME"), TKind::Bookkeeping},
+        {QStringLiteral("PROFILE"), TKind::Bookkeeping},
+        {QStringLiteral("SOURCE"), TKind::Bookkeeping},
+        {QStringLiteral("X-ABUID"), TKind::Bookkeeping},
+        {QStringLiteral("X-ABLABEL"), TKind::Bookkeeping},
+        {QStringLiteral("X-ABSHOWAS"), TKind::Bookkeeping},
+        {QStringLiteral("X-MOZILLA-HTML"), TKind::Bookkeeping},
+        {QStringLiteral("X-EVOLUTION-FILE-AS"), TKind::Bookkeeping},
+        {QStringLiteral("X-APPLE-OMIT-YEAR"), TKind::Bookkeeping},
+        {QStringLiteral("PHOTO"), TKind::Binary},
+        {QStringLiteral("LOGO"), TKind::Binary},
+        {QStringLiteral("SOUND"), TKind::Binary},
+        {QStringLiteral("KEY"), TKind::Binary},
+        {QStringLiteral("N"), TKind::N},
+        {QStringLiteral("FN"), TKind::FN},
+        {QStringLiteral("ORG"), TKind::Org},
+        {QStringLiteral("ADR"), TKind::Adr},
+        {QStringLiteral("TEL"), TKind::Tel},
+        {QStringLiteral("EMAIL"), TKind::Email},
+        {QStringLiteral("URL"), TKind::Url},
+        {QStringLiteral("BDAY"), TKind::Bday},
+        {QStringLiteral("NOTE"), TKind::Note},
+        {QStringLiteral("CATEGORIES"), TKind::Categories},
+        {QStringLiteral("IMPP"), TKind::Impp},
+        {QStringLiteral("X-ICQ"), TKind::Icq},
+        {QStringLiteral("X-MSN"), TKind::Msn},
+        {QStringLiteral("X-YAHOO"), TKind::Yahoo},
+        {QStringLiteral("X-VINDERA-MESSENGER"), TKind::OwnMessenger},
+    };
+    return kinds.value(name, TKind::Other);
 }
 
 QString ExtraLabel(const QString& name) {
@@ -79,59 +118,81 @@ public:
 
     void Map(const TVCard& card) {
         // Preferred values first, so they win the one field there is.
-        QVector<const TVCardProperty*> properties;
-        properties.reserve(card.Properties.size());
+        QVarLengthArray<const TVCardProperty*, 32> properties;
         for (const TVCardProperty& property : card.Properties)
             properties.append(&property);
         std::stable_sort(properties.begin(), properties.end(),
                          [](const TVCardProperty* a, const TVCardProperty* b) {
-                             return a->Preference() < b->Preference();
+                             return a->Preference < b->Preference;
                          });
         const TVCardProperty* chosenAdr = ChooseAddress(properties);
         QStringList notes;
         for (const TVCardProperty* p : properties) {
             const QString& name = p->Name;
-            if (p->Binary || IsBinaryKind(name)) {
+            const TKind kind = KindOf(name);
+            if (p->Binary || kind == TKind::Binary) {
                 ++FReport.BinarySkipped;
                 continue;
             }
-            if (p->Value.isEmpty() || IsBookkeeping(name))
+            if (p->Value.isEmpty())
                 continue;
-            if (name == QLatin1StringView("N"))
+            switch (kind) {
+            case TKind::Bookkeeping:
+            case TKind::Binary:
+                break;
+            case TKind::N:
                 FN = SplitVCardValue(p->Value, u';');
-            else if (name == QLatin1StringView("FN"))
+                break;
+            case TKind::FN:
                 FFn = UnescapeVCardText(p->Value);
-            else if (name == QLatin1StringView("ORG"))
+                break;
+            case TKind::Org:
                 FOrg.append(JoinNonEmpty(SplitVCardValue(p->Value, u';'), QStringLiteral(", ")));
-            else if (name == QLatin1StringView("ADR"))
+                break;
+            case TKind::Adr:
                 Address(*p, p == chosenAdr);
-            else if (name == QLatin1StringView("TEL"))
+                break;
+            case TKind::Tel:
                 Phone(*p);
-            else if (name == QLatin1StringView("EMAIL"))
+                break;
+            case TKind::Email:
                 Mail(*p);
-            else if (name == QLatin1StringView("URL"))
+                break;
+            case TKind::Url:
                 Put(&TAddressEntry::WebSite, UnescapeVCardText(p->Value), ExtraLabel(name));
-            else if (name == QLatin1StringView("BDAY"))
+                break;
+            case TKind::Bday:
                 Birthday(*p);
-            else if (name == QLatin1StringView("NOTE"))
+                break;
+            case TKind::Note:
                 notes.append(UnescapeVCardText(p->Value));
-            else if (name == QLatin1StringView("CATEGORIES"))
+                break;
+            case TKind::Categories:
                 Categories(*p);
-            else if (name == QLatin1StringView("IMPP"))
+                break;
+            case TKind::Impp:
                 Impp(UnescapeVCardText(p->Value));
-            else if (name == QLatin1StringView("X-ICQ"))
+                break;
+            case TKind::Icq:
                 Put(&TAddressEntry::ICQ, UnescapeVCardText(p->Value), LDOCaption(ldoICQ));
-            else if (name == QLatin1StringView("X-MSN"))
+                break;
+            case TKind::Msn:
                 Put(&TAddressEntry::MSN, UnescapeVCardText(p->Value), LDOCaption(ldoMSN));
-            else if (name == QLatin1StringView("X-YAHOO"))
+                break;
+            case TKind::Yahoo:
                 Put(&TAddressEntry::YAHOO, UnescapeVCardText(p->Value), LDOCaption(ldoYAHOO));
-            else if (name == QLatin1StringView("X-VINDERA-MESSENGER"))
+                break;
+            case TKind::OwnMessenger:
                 Put(&TAddressEntry::OtherMessenger, UnescapeVCardText(p->Value),
                     LDOCaption(ldoOtherMessenger));
-            else if (const QString kind = MessengerKindOfProperty(name); !kind.isEmpty())
-                OtherMessenger(kind, UnescapeVCardText(p->Value));
-            else
-                Extra(ExtraLabel(name), UnescapeVCardText(p->Value));
+                break;
+            case TKind::Other:
+                if (const QString messenger = MessengerKindOfProperty(name); !messenger.isEmpty())
+                    OtherMessenger(messenger, UnescapeVCardText(p->Value));
+                else
+                    Extra(ExtraLabel(name), UnescapeVCardText(p->Value));
+                break;
+            }
         }
         Names();
         if (!notes.isEmpty())
@@ -195,7 +256,7 @@ private:
             Extra(ExtraLabel(QStringLiteral("ORG")), FOrg[i]);
     }
 
-    static const TVCardProperty* ChooseAddress(const QVector<const TVCardProperty*>& properties) {
+    template <class List> static const TVCardProperty* ChooseAddress(const List& properties) {
         const TVCardProperty *home = nullptr, *notWork = nullptr, *first = nullptr;
         for (const TVCardProperty* p : properties) {
             if (p->Name != QLatin1StringView("ADR") || p->Binary || p->Value.isEmpty())
@@ -395,22 +456,18 @@ QString VCardImportCategoryName() {
 bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLocale& ownCountry,
                      TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
-    TVCardFile file;
-    if (!ReadVCards(bytes, file, error))
-        return false;
-    plan.Cards = int(file.Cards.size() + file.Skipped.size());
-    plan.Skipped = file.Skipped;
-    plan.Addresses.reserve(file.Cards.size());
     TVCardAddress address;
     TVCardCardReport report;
-    for (const TVCard& card : file.Cards) {
+    QSet<QString> known; // categories of the book or already counted as new
+    const auto take = [&](const TVCard& card) {
+        ++plan.Cards;
         const bool content = VCardToAddress(card, ownCountry, address, report);
         plan.BinarySkipped += report.BinarySkipped;
         if (!content) {
             plan.Skipped.append(
                 {card.Line,
                  QStringLiteral("Die Adresskarte enthält keine übernehmbaren Angaben.")});
-            continue;
+            return;
         }
         for (const QString& label : report.CommentLabels) {
             auto it = std::find_if(plan.CommentLabels.begin(), plan.CommentLabels.end(),
@@ -421,13 +478,22 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
                 ++it->second;
         }
         std::int32_t existing = -1;
-        if (address.Category.isEmpty())
+        if (address.Category.isEmpty()) {
             ++plan.WithoutCategory;
-        else if (!plan.NewCategories.contains(address.Category) &&
-                 !CategoryExists(categories, address.Category, existing))
-            plan.NewCategories.append(address.Category);
+        } else if (!known.contains(address.Category)) {
+            known.insert(address.Category);
+            if (!CategoryExists(categories, address.Category, existing))
+                plan.NewCategories.append(address.Category);
+        }
         plan.Addresses.append(std::move(address));
+    };
+    QVector<TVCardSkip> skipped;
+    if (!ReadVCards(bytes, take, skipped, error)) {
+        plan = TVCardImportPlan();
+        return false;
     }
+    plan.Cards += int(skipped.size());
+    plan.Skipped += skipped;
     std::stable_sort(plan.Skipped.begin(), plan.Skipped.end(),
                      [](const TVCardSkip& a, const TVCardSkip& b) { return a.Line < b.Line; });
     return true;
@@ -454,8 +520,11 @@ bool PlanVCardImportFile(const QString& fileName, const TCatList& categories,
     return true;
 }
 
-void ApplyVCardImport(TProjectOptions& project, const TVCardImportPlan& plan,
-                      const QString& defaultCategory, TVCardImportResult& result) {
+namespace {
+
+template <class Plan>
+void Apply(TProjectOptions& project, Plan&& plan, const QString& defaultCategory,
+           TVCardImportResult& result) {
     result = TVCardImportResult();
     TCatList& categories = *project.CatList;
     QHash<QString, std::int32_t> ids;
@@ -471,14 +540,30 @@ void ApplyVCardImport(TProjectOptions& project, const TVCardImportPlan& plan,
     if (plan.WithoutCategory > 0)
         result.DefaultCatId = categoryId(defaultCategory, ImageIndex::Import);
     const TDateTime now = TClock::NowAsDateTime();
-    for (const TVCardAddress& address : plan.Addresses) {
-        TAddressEntry& entry = project.AddressList->Add(address.Entry);
+    for (auto& address : plan.Addresses) {
+        TAddressEntry& entry = project.AddressList->Add();
+        if constexpr (std::is_const_v<std::remove_reference_t<Plan>>)
+            entry = address.Entry;
+        else
+            entry = std::move(address.Entry); // no copy of every text of every address
         entry.CategoryId = address.Category.isEmpty()
                                ? result.DefaultCatId
                                : categoryId(address.Category, ImageIndex::NewCategory);
         entry.LastChanged = now;
         ++result.Imported;
     }
+}
+
+} // namespace
+
+void ApplyVCardImport(TProjectOptions& project, const TVCardImportPlan& plan,
+                      const QString& defaultCategory, TVCardImportResult& result) {
+    Apply(project, plan, defaultCategory, result);
+}
+
+void ApplyVCardImport(TProjectOptions& project, TVCardImportPlan&& plan,
+                      const QString& defaultCategory, TVCardImportResult& result) {
+    Apply(project, std::move(plan), defaultCategory, result);
 }
 
 QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaultCategory,

@@ -63,6 +63,9 @@ struct TVCardImportResult {
 // category go to defaultCategory, made when missing. Every address is changed "now".
 void ApplyVCardImport(TProjectOptions& project, const TVCardImportPlan& plan,
                       const QString& defaultCategory, TVCardImportResult& result);
+// The same, moving the addresses into the book instead of copying them.
+void ApplyVCardImport(TProjectOptions& project, TVCardImportPlan&& plan,
+                      const QString& defaultCategory, TVCardImportResult& result);
 
 // The preview in German, one line per fact, for the wizard and vdx.
 QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaultCategory,

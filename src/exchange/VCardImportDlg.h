@@ -31,6 +31,8 @@ public:
     QString DefaultCategory() const;
     // Read when the file page is left; valid once the preview shows.
     const TVCardImportPlan& Plan() const { return FPlan; }
+    // The plan for the import, leaving none here.
+    TVCardImportPlan TakePlan() { return std::move(FPlan); }
 
 private:
     QWizardPage* CreateFilePage();

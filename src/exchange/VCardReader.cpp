@@ -9,6 +9,15 @@ namespace vindera {
 
 namespace {
 
+// Property names are ASCII; one allocation instead of two.
+QString UpperAscii(QStringView text) {
+    QString upper(text.size(), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (QChar c : text)
+        *out++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+    return upper;
+}
+
 bool IsFoldContinuation(QStringView line) {
     return !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
 }
@@ -101,7 +110,7 @@ bool ParseProperty(QStringView line, TVCardProperty& property, QStringView& valu
         property.Group = name.first(dot).toString();
         name = name.sliced(dot + 1);
     }
-    property.Name = name.trimmed().toString().toUpper();
+    property.Name = UpperAscii(name.trimmed());
     while (i < size && line[i] == u';') {
         const qsizetype start = ++i;
         bool quoted = false;
@@ -142,6 +151,16 @@ bool ParseProperty(QStringView line, TVCardProperty& property, QStringView& valu
         }
         property.Parameters.append(std::move(parameter));
     }
+    for (const TVCardParameter& parameter : property.Parameters) {
+        if (parameter.Name == QLatin1StringView("PREF")) {
+            bool ok = false;
+            const int pref = parameter.Values.value(0).toInt(&ok);
+            property.Preference = std::min(property.Preference, ok ? std::clamp(pref, 1, 100) : 1);
+        } else if (parameter.Name == QLatin1StringView("TYPE") &&
+                   parameter.Values.contains(QLatin1StringView("PREF"))) {
+            property.Preference = 1;
+        }
+    }
     value = line.sliced(i + 1);
     return true;
 }
@@ -162,14 +181,16 @@ bool IsBase64(QStringView value) {
 
 class TCardBuilder {
 public:
-    explicit TCardBuilder(TVCardFile& file) : FFile(file) {}
+    TCardBuilder(const std::function<void(const TVCard&)>& take, QVector<TVCardSkip>& skipped)
+        : FTake(take), FSkipped(skipped) {}
 
     void Begin(int line) {
         if (FOpen)
             Skip(QStringLiteral("Die Adresskarte endet nicht mit END:VCARD."));
         FOpen = true;
         FFault.clear();
-        FCard = TVCard();
+        FCard.Version.clear();
+        FCard.Properties.clear(); // keeps its room for the next card
         FCard.Line = line;
     }
     void End() {
@@ -183,8 +204,7 @@ public:
                  version != QLatin1StringView("3.0") && version != QLatin1StringView("4.0"))
             Skip(QStringLiteral("Unbekannte vCard-Version %1.").arg(version.left(20)));
         else
-            FFile.Cards.append(std::move(FCard));
-        FOpen = false;
+            FTake(FCard);
     }
     void Finish() {
         if (FOpen)
@@ -226,9 +246,10 @@ public:
     }
 
 private:
-    void Skip(const QString& reason) { FFile.Skipped.append({FCard.Line, reason}); }
+    void Skip(const QString& reason) { FSkipped.append({FCard.Line, reason}); }
 
-    TVCardFile& FFile;
+    const std::function<void(const TVCard&)>& FTake;
+    QVector<TVCardSkip>& FSkipped;
     TVCard FCard;
     bool FOpen = false;
     QString FFault;
@@ -261,27 +282,18 @@ bool TVCardProperty::HasType(QLatin1StringView type) const {
     return false;
 }
 
-int TVCardProperty::Preference() const {
-    int best = 101;
-    for (const TVCardParameter& parameter : Parameters) {
-        if (parameter.Name == QLatin1StringView("PREF")) {
-            bool ok = false;
-            const int value = parameter.Values.value(0).toInt(&ok);
-            best = std::min(best, ok ? std::clamp(value, 1, 100) : 1);
-        } else if (parameter.Name == QLatin1StringView("TYPE") &&
-                   parameter.Values.contains(QLatin1StringView("PREF"))) {
-            best = 1;
-        }
-    }
-    return best;
-}
-
 bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error) {
     file = TVCardFile();
+    return ReadVCards(
+        bytes, [&file](const TVCard& card) { file.Cards.append(card); }, file.Skipped, error);
+}
+
+bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& take,
+                QVector<TVCardSkip>& skipped, QString& error) {
     const QString text = DecodeText(bytes);
     const qsizetype size = text.size();
     const QChar* data = text.constData();
-    TCardBuilder builder(file);
+    TCardBuilder builder(take, skipped);
     bool anyCard = false;
 
     // Physical lines one by one; a logical line is complete when the next one does not
@@ -310,11 +322,11 @@ bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error) {
         QStringView current = line;
         bool folded = false;
         have = nextLine(line);
-        const bool qp = IsQuotedPrintableLine(current);
+        int qp = -1; // asked once, and only of a line that ends in '='
         // Soft line breaks of quoted-printable, then ordinary folding.
         while (have) {
             const QStringView tail = folded ? QStringView(logical) : current;
-            if (qp && tail.endsWith(u'=')) {
+            if (tail.endsWith(u'=') && (qp < 0 ? (qp = IsQuotedPrintableLine(current)) : qp)) {
                 if (!folded) {
                     logical = current.toString();
                     folded = true;

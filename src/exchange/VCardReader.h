@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace vindera {
 
 struct TVCardParameter {
@@ -23,12 +25,12 @@ struct TVCardProperty {
     QString Value;
     // Inline binary data (base64); Value is empty then.
     bool Binary = false;
+    // 1 (most preferred) to 100 from PREF=n or TYPE=PREF; 101 without preference.
+    int Preference = 101;
 
     // The first value of the parameter, empty when it is absent.
     QString Parameter(QLatin1StringView name) const;
     bool HasType(QLatin1StringView type) const;
-    // 1 (most preferred) to 100 from PREF=n or TYPE=PREF; 101 without preference.
-    int Preference() const;
 };
 
 struct TVCard {
@@ -54,6 +56,10 @@ inline constexpr qsizetype MaxVCardTextValue = 1 << 20;
 // Reads every card of the bytes; a card with a fault is skipped whole. False, with a
 // German message, when the bytes hold no card at all.
 bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error);
+// The same card by card: take sees each good card as soon as it is read (and only then:
+// the card is reused for the next one).
+bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& take,
+                QVector<TVCardSkip>& skipped, QString& error);
 
 // A text value with its backslash escapes resolved ("\n", "\,", "\;", "\\").
 QString UnescapeVCardText(QStringView value);

@@ -69,7 +69,8 @@ QString Birthday(TDateTime value, bool v4) {
 QString Revision(TDateTime value, bool v4) {
     if (value == 0)
         return QString();
-    const QDateTime local = DateTimeToQDateTime(value);
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime local = DateTimeToQDateTime(value, zone);
     if (!local.isValid())
         return QString();
     const QDateTime utc = local.toUTC();

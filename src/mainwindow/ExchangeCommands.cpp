@@ -124,15 +124,16 @@ void TExchangeCommands::VCardImport1Click() {
     TVCardImportDlg wizard(*FBook.Project.CatList, &FBook.Main);
     if (!RunVCardWizard || !RunVCardWizard(wizard) || wizard.Plan().Addresses.isEmpty())
         return;
+    // Shown afterwards: the chosen category, or the first card's when every card named its own.
+    const QString firstCategory = wizard.Plan().Addresses.first().Category;
     TVCardImportResult result;
     {
         TWaitCursor busy;
-        ApplyVCardImport(FBook.Project, wizard.Plan(), wizard.DefaultCategory(), result);
+        ApplyVCardImport(FBook.Project, wizard.TakePlan(), wizard.DefaultCategory(), result);
     }
-    // Show the chosen category, or the first card's when every card named its own.
     std::int32_t shown = result.DefaultCatId;
     if (shown < 0)
-        CategoryExists(*FBook.Project.CatList, wizard.Plan().Addresses.first().Category, shown);
+        CategoryExists(*FBook.Project.CatList, firstCategory, shown);
     ShowImported(shown, result.CategoriesCreated > 0, result.Imported > 0);
 }
 
