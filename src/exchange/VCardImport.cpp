@@ -318,7 +318,10 @@ private:
 
     void Phone(const TVCardProperty& p) {
         QString number = UnescapeVCardText(p.Value);
-        if (number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
+        // A tel: URI only when the card says so; as text "tel:" is part of the number.
+        if (p.Parameter(QLatin1StringView("VALUE"))
+                    .compare(QLatin1StringView("uri"), Qt::CaseInsensitive) == 0 &&
+            number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
             number = QUrl::fromPercentEncoding(number.mid(4).toUtf8());
         if (p.HasType(QLatin1StringView("PAGER"))) {
             Extra(QStringLiteral("Pager"), number);

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"v40_pref_and_impp",
                  Crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Peter Weber\nN:Weber;Peter;;Dr.;\n"
                       "TEL;TYPE=\"work,voice\";VALUE=uri:tel:+49-221-1\n"
-                      "TEL;TYPE=\"work,voice\";PREF=1:+49 221 2\n"
+                      "TEL;TYPE=\"work,voice\";PREF=1:+49 221 2\nTEL;TYPE=cell:tel:kein-uri\n"
                       "EMAIL:p@example.org\nEMAIL;PREF=1:peter@example.org\n"
                       "IMPP:xmpp:peter@jabber.example\nIMPP:skype:peter.w\nIMPP:icq:12345\n"
                       "IMPP;PREF=2:ymsgr:pw%40yahoo.de\n"
@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"LastName", "Weber"},
                   {"FirstName", "Peter"},
                   {"TelBusiness", "+49 221 2"},
+                  {"MobilPrivate", "tel:kein-uri"},
                   {"PEmail", "peter@example.org"},
                   {"BEmail", "p@example.org"},
                   {"YAHOO", "pw@yahoo.de"},
