@@ -10,6 +10,7 @@
 #include "KdfBench.h"
 #include "ListBench.h"
 #include "TrayMenuBench.h"
+#include "VCardBench.h"
 #include "mainwindow/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
@@ -476,6 +477,7 @@ void PrintSummary(const TCollectingReporter& results) {
         return best ? best->CpuSeconds : 0.0;
     });
     vindera::bench::PrintBirthdaySummary(bestReal);
+    vindera::bench::PrintVCardSummary(bestReal);
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -553,6 +555,7 @@ void RegisterAll() {
     vindera::bench::RegisterTrayMenuBenchmarks(kRepetitions);
     vindera::bench::RegisterKdfBenchmarks(kRepetitions);
     vindera::bench::RegisterBirthdayBenchmarks(kRepetitions);
+    vindera::bench::RegisterVCardBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -7,6 +7,8 @@
 #include "exchange/Export.h"
 #include "exchange/PhoneBook.h"
 #include "exchange/TextLines.h"
+#include "exchange/VCardImport.h"
+#include "exchange/VCardWriter.h"
 #include "mainwindow/ImageIndex.h"
 #include "model/AddressFields.h"
 #include "model/BookJson.h"
@@ -53,9 +55,14 @@ const char kUsage[] =
     "             [--password-file DATEI]   (AUSGABE - ist die Standardausgabe)\n"
     "  vdx export-birthdays ADRESSDATEI.Vdx KALENDER.ics [--password-file DATEI]\n"
     "             (iCalendar; KALENDER.ics - ist die Standardausgabe)\n"
+    "  vdx import-vcard ADRESSDATEI.Vdx VCF-DATEI [--category KATEGORIE] [--backup]\n"
+    "                   [--password-file DATEI]\n"
+    "  vdx export-vcard ADRESSDATEI.Vdx AUSGABE.vcf [--category KATEGORIE] [--version 3.0|4.0]\n"
+    "                   [--password-file DATEI]   (AUSGABE - ist die Standardausgabe)\n"
     "FELD: der JSON-Name eines Adressfelds (LastName, FirstName, Birthday, ...; CategoryId\n"
     "und LastChanged setzen nichts), SPALTE: 0-basiert. Exit-Code 3: importiert, aber Zeilen\n"
-    "mit zu wenigen Feldern übersprungen.\n"
+    "mit zu wenigen Feldern oder fehlerhafte Adresskarten übersprungen.\n"
+    "import-vcard: Karten ohne Kategorie kommen in KATEGORIE (sonst \"Importierte Daten\").\n"
     "NAME: BlowFish, TwoFish, Cast128, RC2, RC5 oder RC6. Mit --password-file - wird das\n"
     "Passwort aus der ersten Zeile der Standardeingabe gelesen.\n"
     "--kdf argon2id schreibt Version 259 (Schlüssel aus Argon2id, Prüfsumme über die Datei;\n"
@@ -130,11 +137,14 @@ struct Options {
     QString kdfMemory;
     QString kdfIterations;
     QString kdfParallelism;
+    QString category;
+    QString version;
 };
 
 bool TakesSecondFile(const QString& command) {
     return command == QLatin1String("import-csv") || command == QLatin1String("import-phonebook") ||
-           command == QLatin1String("export") || command == QLatin1String("export-birthdays");
+           command == QLatin1String("export") || command == QLatin1String("export-birthdays") ||
+           command == QLatin1String("import-vcard") || command == QLatin1String("export-vcard");
 }
 
 bool Parse(const QStringList& args, Options& o, QString& problem) {
@@ -189,6 +199,12 @@ bool Parse(const QStringList& args, Options& o, QString& problem) {
                 return false;
         } else if (a == QLatin1String("--kdf-parallelism")) {
             if (!value(o.kdfParallelism))
+                return false;
+        } else if (a == QLatin1String("--category")) {
+            if (!value(o.category))
+                return false;
+        } else if (a == QLatin1String("--version")) {
+            if (!value(o.version))
                 return false;
         } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) ||
                    (!o.file.isEmpty() && (!o.second.isEmpty() || !TakesSecondFile(o.command)))) {
@@ -481,6 +497,67 @@ int ExportBirthdays(const Options& o) {
     return kOk;
 }
 
+int ImportVCard(const Options& o) {
+    const QString category = o.category.isNull() ? VCardImportCategoryName() : o.category;
+    if (category.trimmed().isEmpty())
+        return Usage(QStringLiteral("Der Name der Kategorie darf nicht leer sein."));
+    TBookLock lock(o.file);
+    if (!lock.Acquire())
+        return Fail(LockedMessage(o.file));
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    TVCardImportPlan plan;
+    QString problem;
+    if (!PlanVCardImportFile(o.second, *book.CatList, QLocale(), plan, problem))
+        return Fail(problem);
+    for (const QString& line : VCardPlanSummary(plan, category, *book.CatList))
+        Print(stderr, line + QLatin1Char('\n'));
+    const bool skipped = !plan.Skipped.isEmpty();
+    if (!plan.Addresses.isEmpty()) {
+        TVCardImportResult result;
+        ApplyVCardImport(book, std::move(plan), category, result);
+        if (!SaveBook(o, book, header, password, problem))
+            return Fail(problem);
+    }
+    Print(stderr, ImportCountsText(book) + QLatin1Char('\n'));
+    return skipped ? kLinesSkipped : kOk;
+}
+
+int ExportVCard(const Options& o) {
+    TVCardExportOptions options;
+    if (!o.version.isNull() && !ParseVCardVersion(o.version, options.Version))
+        return Usage(QStringLiteral("--version muss 3.0 oder 4.0 sein."));
+    TProjectOptions book;
+    TFileHeader header;
+    QString password;
+    if (const auto failed = OpenBook(o, book, header, password))
+        return *failed;
+    QVector<const TAddressEntry*> addresses;
+    if (o.category.isNull()) {
+        addresses = VCardExportAll(book);
+    } else {
+        std::int32_t catId = -1;
+        if (!CategoryExists(*book.CatList, o.category, catId))
+            return Fail(QStringLiteral("Die Kategorie %1 gibt es nicht.").arg(o.category));
+        addresses = VCardExportCategory(book, catId);
+    }
+    QString problem;
+    if (o.second == QLatin1String("-")) {
+        const QByteArray bytes = WriteVCards(book, addresses, options);
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) !=
+                size_t(bytes.size()) ||
+            std::fflush(stdout) != 0)
+            return Fail(QStringLiteral("Fehler beim Schreiben auf die Standardausgabe."));
+    } else if (!ExportVCardFile(o.second, book, addresses, options, problem)) {
+        return Fail(problem);
+    }
+    Print(stderr, QStringLiteral("%1 Adressen exportiert.\n").arg(addresses.size()));
+    return kOk;
+}
+
 int Dump(const Options& o) {
     TProjectOptions book;
     TFileHeader header;
@@ -643,5 +720,9 @@ int main(int argc, char* argv[]) {
         return Export(o);
     if (o.command == QLatin1String("export-birthdays"))
         return ExportBirthdays(o);
+    if (o.command == QLatin1String("import-vcard"))
+        return ImportVCard(o);
+    if (o.command == QLatin1String("export-vcard"))
+        return ExportVCard(o);
     return Usage(QStringLiteral("Unbekannter Befehl: %1").arg(o.command));
 }

@@ -1,5 +1,6 @@
 #include "exchange/ImportDlg.h"
 
+#include "exchange/ImportPage.h"
 #include "exchange/TextLines.h"
 #include "model/Columns.h"
 #include "shell/FileDialogs.h"
@@ -22,38 +23,6 @@
 #include <QVBoxLayout>
 
 namespace vindera {
-
-namespace {
-
-// A page whose rules the wizard sets.
-class TImportPage : public QWizardPage {
-public:
-    using QWizardPage::QWizardPage;
-    std::function<bool()> Complete;
-    std::function<void()> Initialize;
-    std::function<void()> Cleanup;
-    std::function<bool()> Validate;
-
-    bool isComplete() const override { return Complete ? Complete() : true; }
-    void initializePage() override {
-        if (Initialize)
-            Initialize();
-    }
-    void cleanupPage() override {
-        if (Cleanup)
-            Cleanup();
-    }
-    bool validatePage() override { return Validate ? Validate() : true; }
-    void Changed() { emit completeChanged(); }
-};
-
-QLabel* WrappedLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 std::optional<int> ShowColumnChooser(QWidget* parent, const QStringList& choices, int current) {
     QDialog dialog(parent);

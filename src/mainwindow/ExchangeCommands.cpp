@@ -4,6 +4,8 @@
 #include "exchange/ExportDlg.h"
 #include "exchange/ImportDlg.h"
 #include "exchange/PhoneBook.h"
+#include "exchange/VCardExportDlg.h"
+#include "exchange/VCardImportDlg.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
@@ -23,15 +25,20 @@ TExchangeCommands::TExchangeCommands(const TBookContext& book, TListController& 
     : QObject(parent), FBook(book), FList(list), FTree(tree) {
     RunWizard = [](TImportDlg& wizard) { return wizard.exec() == QDialog::Accepted; };
     RunExportDialog = [](QDialog& dialog) { dialog.exec(); };
+    RunVCardWizard = [](TVCardImportDlg& wizard) { return wizard.exec() == QDialog::Accepted; };
+    RunVCardExportDialog = [](QDialog& dialog) { dialog.exec(); };
     TMain& main = FBook.Main;
     connect(main.Importieren1, &QAction::triggered, this, &TExchangeCommands::Importieren1Click);
     connect(main.TarvikImport1, &QAction::triggered, this, &TExchangeCommands::TarvikImport1Click);
     connect(main.Exportieren1, &QAction::triggered, this, &TExchangeCommands::Exportieren1Click);
+    connect(main.VCardImport1, &QAction::triggered, this, &TExchangeCommands::VCardImport1Click);
+    connect(main.VCardExport1, &QAction::triggered, this, &TExchangeCommands::VCardExport1Click);
 }
 
 void TExchangeCommands::SetEnabled(bool open) {
     TMain& main = FBook.Main;
-    for (QAction* action : {main.Importieren1, main.TarvikImport1, main.Exportieren1})
+    for (QAction* action : {main.Importieren1, main.TarvikImport1, main.Exportieren1,
+                            main.VCardImport1, main.VCardExport1})
         action->setEnabled(open);
 }
 
@@ -109,6 +116,37 @@ void TExchangeCommands::Exportieren1Click() {
     TExportDlg dialog(FBook.Project, &FBook.Main);
     if (RunExportDialog)
         RunExportDialog(dialog);
+}
+
+void TExchangeCommands::VCardImport1Click() {
+    if (!FBook.IsOpen())
+        return;
+    TVCardImportDlg wizard(*FBook.Project.CatList, &FBook.Main);
+    if (!RunVCardWizard || !RunVCardWizard(wizard) || wizard.Plan().Addresses.isEmpty())
+        return;
+    // Shown afterwards: the chosen category, or the first card's when every card named its own.
+    const QString firstCategory = wizard.Plan().Addresses.first().Category;
+    TVCardImportResult result;
+    {
+        TWaitCursor busy;
+        ApplyVCardImport(FBook.Project, wizard.TakePlan(), wizard.DefaultCategory(), result);
+    }
+    std::int32_t shown = result.DefaultCatId;
+    if (shown < 0)
+        CategoryExists(*FBook.Project.CatList, firstCategory, shown);
+    ShowImported(shown, result.CategoriesCreated > 0, result.Imported > 0);
+}
+
+void TExchangeCommands::VCardExport1Click() {
+    if (!FBook.IsOpen())
+        return;
+    QVector<const TAddressEntry*> selected;
+    if (const TAddressEntry* entry = FList.SelectedEntry())
+        selected.append(entry);
+    const TCatEntry* category = FTree.SelectedCategory();
+    TVCardExportDlg dialog(FBook.Project, selected, category ? category->CatId : -1, &FBook.Main);
+    if (RunVCardExportDialog)
+        RunVCardExportDialog(dialog);
 }
 
 } // namespace vindera

@@ -12,6 +12,7 @@ class QDialog;
 namespace vindera {
 
 class TImportDlg;
+class TVCardImportDlg;
 class TListController;
 class TTreeController;
 
@@ -29,11 +30,16 @@ public:
     void Importieren1Click();
     void TarvikImport1Click();
     void Exportieren1Click();
+    void VCardImport1Click();
+    void VCardExport1Click();
 
     // Runs the wizard modally; true when it ended with "Fertig stellen". Tests replace it.
     std::function<bool(TImportDlg& wizard)> RunWizard;
     // Shows the export dialog modally. Tests replace it.
     std::function<void(QDialog& dialog)> RunExportDialog;
+    // The vCard wizard and export dialog, modally. Tests replace them.
+    std::function<bool(TVCardImportDlg& wizard)> RunVCardWizard;
+    std::function<void(QDialog& dialog)> RunVCardExportDialog;
 
 private:
     // After an import into catId: the category selected, tree and list refilled once,

@@ -105,6 +105,10 @@ void TMain::createActions() {
         command(this, "TarvikImport1", QStringLiteral("Gebührenzähler Tarvik 2.x Import..."), {},
                 QStringLiteral("Importiert das Adressbuch des Gebührenzähler 2.x"));
     Importieren1 = command(this, "Importieren1", QStringLiteral("Importieren..."));
+    VCardImport1 = command(this, "VCardImport1", QStringLiteral("vCard importieren..."), {},
+                           QStringLiteral("Importiert Adressen aus einer vCard-Datei."));
+    VCardExport1 = command(this, "VCardExport1", QStringLiteral("vCard exportieren..."), {},
+                           QStringLiteral("Exportiert Adressen als vCard-Datei."));
     Speichernunter1 = command(this, "Speichernunter1", QStringLiteral("Speichern nach..."),
                               key(Qt::CTRL | Qt::ALT | Qt::Key_S));
     Exportieren1 = command(this, "Exportieren1", QStringLiteral("Exportieren..."),
@@ -191,9 +195,9 @@ void TMain::createMenus() {
     bar->setObjectName(QStringLiteral("MainMenu"));
 
     Datei1 = bar->addMenu(QStringLiteral("&Datei"));
-    Datei1->addActions({Logout, Speichern1, TarvikImport1, Importieren1});
+    Datei1->addActions({Logout, Speichern1, TarvikImport1, Importieren1, VCardImport1});
     Datei1->addSeparator();
-    Datei1->addActions({Speichernunter1, Exportieren1});
+    Datei1->addActions({Speichernunter1, Exportieren1, VCardExport1});
     Datei1->addAction(GeburtstageExportieren1);
     Datei1->addSeparator();
     Datei1->addActions({Passwortndern1, Zugriffsperren1});

@@ -54,6 +54,14 @@ QDateTime DateTimeToQDateTime(TDateTime value) {
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
+QDateTime DateTimeToQDateTime(TDateTime value, const QTimeZone& zone) {
+    qint64 dayCount = 0, ms = 0;
+    if (!Split(value, dayCount, ms))
+        return {};
+    return QDateTime(Epoch().addDays(dayCount),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), zone);
+}
+
 // Without a QDateTime: a local date-time asks the time zone database every time.
 QDate DateTimeToQDate(TDateTime value) {
     qint64 dayCount = 0, ms = 0;

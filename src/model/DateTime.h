@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -14,6 +15,9 @@ namespace vindera {
 
 // Local date and time of a day count; invalid for values no QDateTime can carry.
 QDateTime DateTimeToQDateTime(TDateTime value);
+// The same in the given zone: with QTimeZone::systemTimeZone() held by the caller, many
+// conversions do not each ask the C library's time zone database.
+QDateTime DateTimeToQDateTime(TDateTime value, const QTimeZone& zone);
 // The date part only; invalid as above.
 QDate DateTimeToQDate(TDateTime value);
 

@@ -209,4 +209,63 @@ TEST_F(VdxExchangeTest, ExportToStandardOutputAndToAFile) {
     EXPECT_TRUE(html.contains("M&uuml;ller"));
 }
 
+TEST_F(VdxExchangeTest, VCardImportThenExportByCategory) {
+    const QString vcf = dir.filePath("kontakte.vcf");
+    WriteAll(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;Erika\r\nCATEGORIES:Verein\r\n"
+                  "TEL;TYPE=CELL:0171 1\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ohne;Kategorie\r\nTITLE:Chefin\r\n"
+                  "END:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:9.9\r\nN:Zu;Neu\r\nEND:VCARD\r\n");
+    VdxRun r = Vdx({"import-vcard", book, vcf, "--category", "Kontakte", "--password-file", pw});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString(); // one card skipped
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Adresskarten in der Datei: 3\n")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Neue Kategorien: Verein, Kontakte\n")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("In den Kommentar übernommen: Position (1)\n")));
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("2 Einträge in 3 Kategorien\n")));
+    const QJsonObject json = Dump();
+    const QJsonArray addresses = json.value("addresses").toArray();
+    ASSERT_EQ(addresses.size(), 2);
+    EXPECT_EQ(addresses[0].toObject().value("MobilPrivate").toString(), "0171 1");
+    EXPECT_EQ(addresses[1].toObject().value("Comment").toString(), "Position: Chefin");
+
+    r = Vdx({"export-vcard", book, "-", "--category", "Verein", "--version", "3.0",
+             "--password-file", pw});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("BEGIN:VCARD"), 1);
+    EXPECT_TRUE(r.out.contains("VERSION:3.0\r\n"));
+    EXPECT_TRUE(r.out.contains("N:M\xC3\xBCller;Erika;;;\r\n"));
+
+    const QString out = dir.filePath("alle.vcf");
+    r = Vdx({"export-vcard", book, out, "--password-file", pw});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(out).count("VERSION:4.0\r\n"), 2);
+    // Owner only; the "user" bits repeat the owner's for the user running the test.
+    EXPECT_EQ(QFile::permissions(out) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(VdxExchangeTest, VCardCommandsRefuseBadInputAndLeaveTheBook) {
+    const QString notVcf = dir.filePath("kein.vcf");
+    WriteAll(notVcf, "Name;Vorname\r\n");
+    struct Case {
+        QStringList Args;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"import-vcard", book, notVcf}, "ist keine vCard-Datei"},
+        {{"import-vcard", book, dir.filePath("fehlt.vcf")}, "kann nicht gelesen werden"},
+        {{"import-vcard", book, notVcf, "--category", " "}, "darf nicht leer sein"},
+        {{"export-vcard", book, "-", "--version", "2.1"}, "--version muss 3.0 oder 4.0 sein"},
+        {{"export-vcard", book, "-", "--category", "Gibtsnicht"}, "Gibtsnicht gibt es nicht"},
+        {{"export-vcard", book}, "Keine Ausgabedatei angegeben"},
+    };
+    for (const Case& c : cases) {
+        const VdxRun r = Vdx(c.Args + QStringList{"--password-file", pw});
+        EXPECT_EQ(r.exitCode, 2) << c.Message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.Message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(ReadAll(book), original);
+}
+
 } // namespace
