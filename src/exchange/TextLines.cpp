@@ -76,18 +76,22 @@ QStringList SplitLines(QStringView text) {
     return lines;
 }
 
+bool ReadWholeFile(const QString& fileName, QByteArray& bytes, QString& error) {
+    QFile file(fileName);
+    if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);
+    return false;
+}
+
 bool ReadTextLines(const QString& fileName, QStringList& lines, QString& error) {
     lines.clear();
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);
-        return false;
-    }
     lines = SplitLines(DecodeText(bytes));
     if (lines.isEmpty()) {
         error = QStringLiteral("Die Datei %1 enthält keine Zeile.").arg(fileName);

@@ -28,4 +28,7 @@ QStringList SplitLines(QStringView text);
 // file, when it cannot be read or holds no line at all.
 bool ReadTextLines(const QString& fileName, QStringList& lines, QString& error);
 
+// The whole file; false with the German message when it cannot be read.
+bool ReadWholeFile(const QString& fileName, QByteArray& bytes, QString& error);
+
 } // namespace vindera

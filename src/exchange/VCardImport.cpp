@@ -1,14 +1,13 @@
 #include "exchange/VCardImport.h"
 
 #include "exchange/CsvImport.h"
+#include "exchange/TextLines.h"
 #include "exchange/VCardMessengers.h"
 #include "mainwindow/ImageIndex.h"
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -505,16 +504,9 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
 bool PlanVCardImportFile(const QString& fileName, const TCatList& categories,
                          const QLocale& ownCountry, TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);
-        return false;
-    }
     QString problem;
     if (!PlanVCardImport(bytes, categories, ownCountry, plan, problem)) {
         error = QStringLiteral("Die Datei %1 ist keine vCard-Datei. %2").arg(fileName, problem);
