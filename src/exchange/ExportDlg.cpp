@@ -1,5 +1,6 @@
 #include "exchange/ExportDlg.h"
 
+#include "exchange/DialogParts.h"
 #include "exchange/Export.h"
 #include "model/DateTime.h"
 #include "shell/FileDialogs.h"
@@ -39,16 +40,7 @@ TExportDlg::TExportDlg(const TProjectOptions& project, QWidget* parent)
     CatHChkBox->setChecked(true);
     layout->addWidget(CatHChkBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("Exportieren"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Exportieren"), OKBtn, CancelBtn));
 
     connect(OKBtn, &QPushButton::clicked, this, &TExportDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

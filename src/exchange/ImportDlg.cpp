@@ -1,5 +1,6 @@
 #include "exchange/ImportDlg.h"
 
+#include "exchange/DialogParts.h"
 #include "exchange/ImportPage.h"
 #include "exchange/TextLines.h"
 #include "model/Columns.h"
@@ -105,17 +106,7 @@ QWizardPage* TImportDlg::CreateFilePage() {
     page->setTitle(QStringLiteral("Datei wählen"));
     auto* grid = new QGridLayout(page);
 
-    FilenameEdit = new QLineEdit(page);
-    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    BrowseBtn = new QToolButton(page);
-    BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
-    BrowseBtn->setToolTip(QStringLiteral("Datei auswählen"));
-    auto* fileLabel = new QLabel(QStringLiteral("Zu importierende Datei:"), page);
-    fileLabel->setBuddy(FilenameEdit);
-    grid->addWidget(fileLabel, 0, 0, 1, 2);
-    grid->addWidget(FilenameEdit, 1, 0);
-    grid->addWidget(BrowseBtn, 1, 1);
+    AddImportFileRow(page, grid, FilenameEdit, BrowseBtn);
 
     SepEdit = new QLineEdit(QStringLiteral(";"), page);
     SepEdit->setObjectName(QStringLiteral("SepEdit"));

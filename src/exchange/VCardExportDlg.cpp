@@ -1,5 +1,6 @@
 #include "exchange/VCardExportDlg.h"
 
+#include "exchange/DialogParts.h"
 #include "shell/FileDialogs.h"
 #include "shell/MessageBox.h"
 #include "shell/WaitCursor.h"
@@ -98,16 +99,7 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("Exportieren..."), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Exportieren..."), OKBtn, CancelBtn));
 
     connect(OKBtn, &QPushButton::clicked, this, &TVCardExportDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

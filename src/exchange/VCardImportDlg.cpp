@@ -1,5 +1,6 @@
 #include "exchange/VCardImportDlg.h"
 
+#include "exchange/DialogParts.h"
 #include "exchange/ImportPage.h"
 #include "shell/FileDialogs.h"
 #include "shell/MessageBox.h"
@@ -40,17 +41,7 @@ QWizardPage* TVCardImportDlg::CreateFilePage() {
         "und 4.0)."));
     auto* grid = new QGridLayout(page);
 
-    FilenameEdit = new QLineEdit(page);
-    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    BrowseBtn = new QToolButton(page);
-    BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
-    BrowseBtn->setToolTip(QStringLiteral("Datei auswählen"));
-    auto* fileLabel = new QLabel(QStringLiteral("Zu importierende Datei:"), page);
-    fileLabel->setBuddy(FilenameEdit);
-    grid->addWidget(fileLabel, 0, 0, 1, 2);
-    grid->addWidget(FilenameEdit, 1, 0);
-    grid->addWidget(BrowseBtn, 1, 1);
+    AddImportFileRow(page, grid, FilenameEdit, BrowseBtn);
 
     CategoryCombo = new QComboBox(page);
     CategoryCombo->setObjectName(QStringLiteral("CategoryCombo"));
