@@ -1,6 +1,7 @@
 #include "model/BookJson.h"
 #include "storage/AddressFile.h"
 #include "storage/CipherSet.h"
+#include "support/VdxRun.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,12 +18,6 @@
 using namespace vindera;
 
 namespace {
-
-struct VdxRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
 
 class VdxTest : public ::testing::Test {
 protected:
@@ -43,17 +38,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // Runs vdx without a controlling terminal, so it can never prompt.
     VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray()) {
-        QProcess p;
-        p.setChildProcessModifier([] { setsid(); });
-        p.start(QStringLiteral(VDX_BINARY), args);
-        EXPECT_TRUE(p.waitForStarted());
-        p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+        return RunVdx(args, input);
     }
 
     QJsonObject SampleJson() {

@@ -3,6 +3,7 @@
 #include "exchange/BirthdayCalendar.h"
 #include "model/DateTime.h"
 #include "support/TestFiles.h"
+#include "support/VdxRun.h"
 
 #include <QDate>
 #include <QProcess>
@@ -17,22 +18,8 @@ using namespace vindera;
 
 namespace {
 
-struct VdxRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray()) {
-    QProcess p;
-    p.setChildProcessModifier([] { setsid(); }); // no terminal to ask for a password
-    p.start(QStringLiteral(VDX_BINARY), args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunVdx(args, input);
 }
 
 QByteArray Book(const QList<std::pair<const char*, QDate>>& people) {

@@ -4,6 +4,7 @@
 #include "model/AddressFields.h"
 #include "storage/AddressFile.h"
 #include "storage/CipherSet.h"
+#include "support/VdxRun.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -104,14 +105,8 @@ struct TDumpRun {
 };
 
 TDumpRun Dump(const QString& book, const QString& passwordFile) {
-    QProcess p;
-    p.setChildProcessModifier([] { setsid(); });
-    p.start(QStringLiteral(VDX_BINARY), {"dump", book, "--password-file", passwordFile});
-    EXPECT_TRUE(p.waitForStarted());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    const VdxRun run = RunVdx({"dump", book, "--password-file", passwordFile});
+    return {run.exitCode, run.out, run.err};
 }
 
 class VdxDumpTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "storage/BookLock.h"
 #include "support/TestFiles.h"
+#include "support/VdxRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,12 +17,6 @@
 using namespace vindera;
 
 namespace {
-
-struct VdxRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
 
 class VdxExchangeTest : public ::testing::Test {
 protected:
@@ -42,18 +37,9 @@ protected:
     }
 
     VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray()) {
-        QProcess p;
-        p.setChildProcessModifier([] { setsid(); });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VDX_BINARY), args);
-        EXPECT_TRUE(p.waitForStarted());
-        p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+        return RunVdx(args, input, env);
     }
 
     QJsonObject Dump() {
