@@ -150,8 +150,12 @@ TEST_F(CapiMonitorTest, SwitchingOnRegistersAndListensOnce) {
     EXPECT_TRUE(monitor.Active());
     EXPECT_TRUE(monitor.HasMessageThread());
     EXPECT_EQ(monitor.AppId(), 1u);
-    EXPECT_EQ(Fake().Calls(),
+    // The message thread starts after the LISTEN_REQ and may already be waiting.
+    const QStringList switchedOn = Fake().Calls();
+    EXPECT_EQ(switchedOn.mid(0, 4),
               (QStringList{"isinstalled", "get_version 0", "register 2 7 2048", "put 1 05/80"}));
+    for (const QString& later : switchedOn.mid(4))
+        EXPECT_TRUE(later.startsWith(QStringLiteral("wait 1"))) << later.toStdString();
     ASSERT_EQ(Fake().Puts().size(), 1u);
     EXPECT_EQ(Fake().Puts()[0], Hex("1c00010005800100"
                                     "01000000"
