@@ -33,10 +33,14 @@ constexpr qint64 DaysPerEra = 146097; // 400 Gregorian years
 // Day count since 30 December 1899 + EraShift: days since 1 March of year 0, moved on by whole
 // eras so that every day count within MaxDays gives a positive number.
 constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
+// The same shift within 32 bits: every day count within MaxDays stays positive with it.
+constexpr std::int32_t SmallEraShift = static_cast<std::int32_t>(EraShift);
+constexpr std::uint32_t DaysPerEra32 = static_cast<std::uint32_t>(DaysPerEra);
+static_assert(EraShift > MaxDays && EraShift + MaxDays < 0x7fffffff);
 // The day of the era of a Birthday of 0, 30 December 1899.
 constexpr unsigned ZeroDay = static_cast<unsigned>(EraShift % DaysPerEra);
 // Records read ahead at a time: their values stay in the fastest cache.
-constexpr std::size_t BatchSize = 2048;
+constexpr int BatchSize = 2048;
 
 // The day within its 400-year era (0 is a 1 March) of a valid day count. The calendar repeats
 // every era, so this alone says on which day and month a day count falls.
@@ -45,83 +49,103 @@ inline unsigned DayOfEra(qint64 dayCount) {
                                  static_cast<std::uint64_t>(DaysPerEra));
 }
 
-// The day within the era of a date, by whole-number arithmetic.
-unsigned DayOfEra(int year, int month, int day) {
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    return static_cast<unsigned>(yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear);
+// The whole day of each value and its day of the era, without a branch, so that the
+// compiler does several at a time. A value beyond the range (NaN, infinite, too large) is
+// clamped, which makes its whole day differ from it: it is tested one by one.
+void ToEraDays(const double* __restrict values, std::size_t count,
+               std::int32_t* __restrict wholeDays, std::uint32_t* __restrict eraDays) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = values[i];
+        const double above = -MaxDays < value ? value : -MaxDays;
+        const std::int32_t whole = static_cast<std::int32_t>(above < MaxDays ? above : MaxDays);
+        wholeDays[i] = whole;
+        eraDays[i] = static_cast<std::uint32_t>(whole + SmallEraShift) % DaysPerEra32;
+    }
 }
 
-// The year of a valid day count.
-int YearOf(qint64 dayCount) {
-    const qint64 z = dayCount + EraShift;
-    const qint64 era = z / DaysPerEra;
-    const qint64 dayOfEra = z - era * DaysPerEra;
-    const qint64 yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const bool januaryOrFebruary = dayOfYear >= 306;
-    return static_cast<int>(yearOfEra + (era - 16) * 400 + (januaryOrFebruary ? 1 : 0));
+// Days from 1 March of the first year of an era to 1 March of its year yearOfEra.
+constexpr unsigned YearStart(unsigned yearOfEra) {
+    return yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100;
 }
 
-// For every day of the era the window's offset + 1 on which it is celebrated, 0 outside the
-// window, and a bit per day that says whether it is inside: the search reads only the bits,
-// which take little room in the cache. Kept per thread and emptied after each search:
-// marking the window is the search's only cost that does not grow with the book.
+// The day of a March-based year (0: 1 March, 365: 29 February) of a month and day.
+constexpr unsigned DayOfMarchYear(int month, int day) {
+    return static_cast<unsigned>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
+}
+constexpr unsigned February29 = DayOfMarchYear(2, 29);
+
+// Whether the March-based year yearOfEra of an era ends with a 29 February: its January
+// and February lie in the calendar year after it.
+constexpr bool EndsInLeapDay(unsigned yearOfEra) {
+    const unsigned year = yearOfEra + 1;
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+struct TMarchYear {
+    unsigned Year = 0; // of the era, 0 to 399
+    unsigned Day = 0;  // of the March-based year
+};
+
+// Splits a day of the era into its March-based year and day.
+constexpr TMarchYear SplitDayOfEra(unsigned dayOfEra) {
+    const unsigned year = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    return {year, dayOfEra - YearStart(year)};
+}
+
+// The year of a valid day count, split its day of the era.
+int YearOf(qint64 dayCount, TMarchYear split) {
+    const qint64 era = (dayCount + EraShift) / DaysPerEra;
+    const bool januaryOrFebruary = split.Day >= 306;
+    return static_cast<int>(split.Year + (era - 16) * 400 + (januaryOrFebruary ? 1 : 0));
+}
+
+// The days of the window: a bit per day of the era that says whether its day and month are
+// celebrated in the window (the search reads only these bits, which take little room in the
+// cache), and for each day of the year the window's offset + 1 on which it is, 0 outside.
+// The bits are kept per thread: fresh memory for every search would cost a page fault per
+// page.
 class TEraWindow {
 public:
-    TEraWindow() : F(PerThread()) { F.Marked.clear(); }
-    ~TEraWindow() {
-        for (unsigned day : F.Marked) {
-            F.Offsets[day] = 0;
-            F.Bits[day / 64] = 0;
-        }
-    }
+    TEraWindow() : FBits(PerThread()) { FBits.fill(0); }
     TEraWindow(const TEraWindow&) = delete;
     TEraWindow& operator=(const TEraWindow&) = delete;
 
     // Every birth date celebrated on date, whatever its year.
     void Mark(const QDate& date, int offset) {
-        const int month = date.month();
-        const int day = date.day();
-        const bool commonFebruary28 = month == 2 && day == 28 && !QDate::isLeapYear(date.year());
-        for (int year = 2000; year < 2400; ++year) {
-            if (day <= 28 || QDate::isValid(year, month, day))
-                Set(DayOfEra(year, month, day), offset);
-            // Born on 29 February: 28 February in years without it.
-            if (commonFebruary28 && QDate::isLeapYear(year))
-                Set(DayOfEra(year, 2, 29), offset);
-        }
+        const unsigned day = DayOfMarchYear(date.month(), date.day());
+        Set(day, offset);
+        // Born on 29 February: 28 February in years without it.
+        if (date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year()))
+            Set(February29, offset);
     }
-    const std::uint64_t* Bits() const { return F.Bits.data(); }
-    // The offset + 1, or 0 outside.
-    int Offset(unsigned dayOfEra) const { return F.Offsets[dayOfEra]; }
+    const std::uint64_t* Bits() const { return FBits.data(); }
+    // The offset + 1 of a day of the March-based year, or 0 outside.
+    int OffsetOfDay(unsigned day) const { return FOffsets[day]; }
 
 private:
-    struct TState {
-        std::vector<std::int16_t> Offsets = std::vector<std::int16_t>(DaysPerEra, 0);
-        std::vector<std::uint64_t> Bits = std::vector<std::uint64_t>(DaysPerEra / 64 + 1, 0);
-        std::vector<unsigned> Marked;
-    };
-    // Fresh memory for every search would cost a page fault per page.
-    static TState& PerThread() {
-        thread_local TState state;
-        return state;
+    using TBits = std::array<std::uint64_t, DaysPerEra / 64 + 1>;
+    static TBits& PerThread() {
+        thread_local TBits bits;
+        return bits;
     }
     void Set(unsigned day, int offset) {
-        if (F.Offsets[day] != 0)
+        if (FOffsets[day] != 0)
             return;
-        F.Offsets[day] = static_cast<std::int16_t>(offset + 1);
-        F.Marked.push_back(day);
-        // A Birthday of 0 is none; it falls on this day of the era, as do only the 30 Decembers
-        // of 1499 and 2299 besides 1899, which the book cannot hold: never a birthday.
-        if (day != ZeroDay)
-            F.Bits[day / 64] |= std::uint64_t{1} << (day % 64);
+        FOffsets[day] = static_cast<std::int16_t>(offset + 1);
+        for (unsigned year = 0; year < 400; ++year) {
+            if (day == February29 && !EndsInLeapDay(year))
+                continue;
+            const unsigned dayOfEra = YearStart(year) + day;
+            // A Birthday of 0 is none; it falls on this day of the era, as do only the 30
+            // Decembers of 1499 and 2299 besides 1899, which the book cannot hold: never a
+            // birthday.
+            if (dayOfEra != ZeroDay)
+                FBits[dayOfEra / 64] |= std::uint64_t{1} << (dayOfEra % 64);
+        }
     }
 
-    TState& F;
+    TBits& FBits;
+    std::array<std::int16_t, February29 + 1> FOffsets{};
 };
 
 } // namespace
@@ -162,17 +186,15 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
     hits.clear();
     std::array<int, MaxBirthdayWindow + 2> perDay{};
 
-    // A value the window may hold: the exact day, 0 and unusable values being none.
-    const auto test = [&](const TAddressEntry& entry, double value) {
-        qint64 day = 0;
-        if (value == 0 || !WholeDay(value, day))
-            return;
-        const int slot = window.Offset(DayOfEra(day));
+    // A day the window marks, with its day of the era.
+    const auto hit = [&](const TAddressEntry& entry, qint64 day, unsigned dayOfEra) {
+        const TMarchYear split = SplitDayOfEra(dayOfEra);
+        const int slot = window.OffsetOfDay(split.Day);
         if (slot == 0)
             return;
         const int offset = slot - 1;
         int age = 0;
-        const int birthYear = YearOf(day);
+        const int birthYear = YearOf(day, split);
         if (birthYear != YearlessBirthdayYear) {
             if (day > todayCount)
                 return; // not born yet: a typing error
@@ -183,34 +205,38 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
         hits.push_back({&entry, offset, age});
         ++perDay[offset + 1];
     };
+    // A value that is no whole day count: its time of day may round it up to the next day,
+    // and 0 and unusable values are none.
+    const auto test = [&](const TAddressEntry& entry, double value) {
+        qint64 day = 0;
+        if (value != 0 && WholeDay(value, day))
+            hit(entry, day, DayOfEra(day));
+    };
 
-    // Two passes over each batch of records. The records lie all over the memory: the first
+    // Three passes over each batch of records. The records lie all over the memory: the first
     // only reads each one's Birthday, in a loop as short as a plain sum, so that many loads
-    // are on their way at once. The second tests the values, which now lie side by side in a
-    // small buffer, and has no branch the processor cannot foresee before the window says a
-    // day matters: values that are no day are masked, not branched on, and 0 (most of a
-    // book) is never in the window.
+    // are on their way at once. The second turns the values, which now lie side by side, into
+    // days of the era, several at a time. The third looks the days up and tests only those
+    // the window marks, or values that are no whole day; 0 (most of a book) is never marked.
     const std::uint64_t* inWindow = window.Bits();
     std::array<double, BatchSize> values;
-    auto next = addresses.begin();
-    const auto end = addresses.end();
-    while (next != end) {
-        const auto first = next;
-        std::size_t count = 0;
-        for (; next != end && count < BatchSize; ++next)
-            values[count++] = next->Birthday;
-        auto record = first;
-        for (std::size_t i = 0; i < count; ++i, ++record) {
-            const double value = values[i];
-            const std::uint64_t inRange = -static_cast<std::uint64_t>(std::fabs(value) <= MaxDays);
-            const double usable =
-                std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) & inRange);
-            const qint64 truncated = static_cast<qint64>(usable);
-            const unsigned index = DayOfEra(truncated);
+    std::array<std::int32_t, BatchSize> wholeDays;
+    std::array<std::uint32_t, BatchSize> eraDays;
+    const int total = addresses.Count();
+    for (int first = 0; first < total; first += BatchSize) {
+        const int count = std::min<int>(BatchSize, total - first);
+        for (int i = 0; i < count; ++i)
+            values[i] = addresses[first + i].Birthday;
+        ToEraDays(values.data(), count, wholeDays.data(), eraDays.data());
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t day = eraDays[i];
+            const bool marked = (inWindow[day / 64] >> (day % 64)) & 1;
+            const bool whole = static_cast<double>(wholeDays[i]) == values[i];
             // Outside the window, unless a time of day rounds up to the next day.
-            const bool marked = (inWindow[index / 64] >> (index % 64)) & 1;
-            if (marked | (static_cast<double>(truncated) != value))
-                test(*record, value);
+            if (marked & whole)
+                hit(addresses[first + i], wholeDays[i], day);
+            else if (!whole)
+                test(addresses[first + i], values[i]);
         }
     }
 

@@ -95,6 +95,7 @@ TEST(UpcomingBirthdays, TheWindowTodayAndTheNextSevenDays) {
          {QDate(2026, 12, 14), 1, 46}},
         {"not a number", sunday, std::numeric_limits<double>::quiet_NaN(), false, {}},
         {"beyond any date", sunday, 1e300, false, {}},
+        {"minus infinity", sunday, -std::numeric_limits<double>::infinity(), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +138,11 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
             entry.Birthday = Day(1904 + 4 * (i % 25), 2, 29);
         if (i % 10 == 3)
             entry.Birthday = 0;
+        // A time of day, on either side of 30 December 1899, and one a hair before midnight.
+        if (i % 13 == 5)
+            entry.Birthday += 0.25 * (1 + i % 3);
+        if (i % 17 == 2)
+            entry.Birthday += 0.99999999999;
     }
     const QDate todays[] = {QDate(2026, 12, 13), QDate(2027, 2, 20), QDate(2028, 2, 20),
                             QDate(2024, 12, 31), QDate(2100, 2, 27), QDate(1999, 3, 1)};
