@@ -2,6 +2,8 @@
 
 // The address book as it lives in memory while a user is logged in.
 
+#include "model/RecordBlocks.h"
+
 #include <QString>
 #include <QVector>
 
@@ -9,7 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vindera {
@@ -92,21 +96,42 @@ struct TAddressEntry {
     TDateTime Birthday = 0; // 0: no birthday known
 };
 
-// Owns its records one by one: a record keeps its address while it is in the
-// list, so views may hold plain pointers to it.
+// Owns its records: a record keeps its address while it is in the list, so views may hold
+// plain pointers to it. The records live in blocks of many (see TRecordBlocks).
 template <class T> class TRecordList {
 public:
     using value_type = T;
 
+    TRecordList() = default;
+    ~TRecordList() { Clear(); }
+    TRecordList(TRecordList&& other) noexcept
+        : FItems(std::exchange(other.FItems, {})), FBlocks(std::move(other.FBlocks)) {}
+    TRecordList& operator=(TRecordList&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            FItems = std::exchange(other.FItems, {});
+            FBlocks = std::move(other.FBlocks);
+        }
+        return *this;
+    }
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
+
     // Appends a new, zero-filled record and returns it.
-    T& Add() { return *FItems.emplace_back(std::make_unique<T>()); }
-    T& Add(const T& copy) { return *FItems.emplace_back(std::make_unique<T>(copy)); }
+    T& Add() {
+        return Place([](void* slot) { return new (slot) T(); });
+    }
+    T& Add(const T& copy) {
+        return Place([&copy](void* slot) { return new (slot) T(copy); });
+    }
 
     // Disposes of the record; false when it is not in this list.
     bool Remove(const T* record) {
         for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-            if (it->get() == record) {
+            if (*it == record) {
+                T* const item = *it;
                 FItems.erase(it);
+                Dispose(item);
                 return true;
             }
         }
@@ -114,31 +139,39 @@ public:
     }
     // Disposes of every record the predicate picks; returns how many.
     template <class Pred> int RemoveIf(Pred pick) {
-        const auto first =
-            std::remove_if(FItems.begin(), FItems.end(),
-                           [&](const std::unique_ptr<T>& item) { return pick(*item); });
-        const int removed = static_cast<int>(FItems.end() - first);
-        FItems.erase(first, FItems.end());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            T* const item = FItems[i];
+            if (pick(*item))
+                Dispose(item);
+            else
+                FItems[kept++] = item;
+        }
+        const int removed = static_cast<int>(FItems.size() - kept);
+        FItems.resize(kept);
         return removed;
     }
-    void Clear() { FItems.clear(); }
+    void Clear() {
+        for (T* item : FItems)
+            Dispose(item);
+        FItems.clear();
+    }
     int IndexOf(const T* record) const {
         for (std::size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i].get() == record)
+            if (FItems[i] == record)
                 return static_cast<int>(i);
         return -1;
     }
     // Moves the record at from to position to (others shift); records keep their address.
     void Move(int from, int to) {
-        auto item = std::move(FItems[from]);
+        T* const item = FItems[from];
         FItems.erase(FItems.begin() + from);
-        FItems.insert(FItems.begin() + to, std::move(item));
+        FItems.insert(FItems.begin() + to, item);
     }
     // Reorders the records; the comparison sees references.
     template <class Less> void Sort(Less less) {
-        std::sort(
-            FItems.begin(), FItems.end(),
-            [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return less(*a, *b); });
+        std::sort(FItems.begin(), FItems.end(),
+                  [&](const T* a, const T* b) { return less(*a, *b); });
     }
 
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -151,7 +184,7 @@ public:
     public:
         explicit Iter(It it) : FIt(it) {}
         V& operator*() const { return **FIt; }
-        V* operator->() const { return FIt->get(); }
+        V* operator->() const { return *FIt; }
         Iter& operator++() {
             ++FIt;
             return *this;
@@ -162,15 +195,37 @@ public:
     private:
         It FIt;
     };
-    using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator, T>;
-    using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator, const T>;
+    using iterator = Iter<typename std::vector<T*>::iterator, T>;
+    using const_iterator = Iter<typename std::vector<T*>::const_iterator, const T>;
     iterator begin() { return iterator(FItems.begin()); }
     iterator end() { return iterator(FItems.end()); }
     const_iterator begin() const { return const_iterator(FItems.begin()); }
     const_iterator end() const { return const_iterator(FItems.end()); }
 
 private:
-    std::vector<std::unique_ptr<T>> FItems;
+    template <class Make> T& Place(Make make) {
+        if (!FBlocks)
+            FBlocks = std::make_unique<TRecordBlocks>(sizeof(T), alignof(T));
+        void* const slot = FBlocks->Take();
+        T* item = nullptr;
+        try {
+            item = make(slot);
+            FItems.push_back(item);
+        } catch (...) {
+            if (item)
+                item->~T();
+            FBlocks->Give(slot);
+            throw;
+        }
+        return *item;
+    }
+    void Dispose(T* item) {
+        item->~T();
+        FBlocks->Give(item);
+    }
+
+    std::vector<T*> FItems;
+    std::unique_ptr<TRecordBlocks> FBlocks;
 };
 
 using TAddressList = TRecordList<TAddressEntry>;

@@ -60,6 +60,56 @@ TEST(Model, RecordsKeepTheirAddressWhileInTheList) {
     EXPECT_EQ(list.Count(), 1000);
 }
 
+// Counts the records alive, to see that a list destroys each one exactly once.
+struct TCounted {
+    static inline int Alive = 0;
+    QString Text = QStringLiteral("Text");
+    TCounted() { ++Alive; }
+    TCounted(const TCounted& other) : Text(other.Text) { ++Alive; }
+    ~TCounted() { --Alive; }
+};
+
+TEST(Model, RecordsAreDestroyedOnceAndTheirRoomIsTakenAgain) {
+    {
+        TRecordList<TCounted> list;
+        std::vector<TCounted*> added;
+        for (int i = 0; i < 5000; ++i) // over several blocks
+            added.push_back(&list.Add());
+        EXPECT_EQ(TCounted::Alive, 5000);
+        EXPECT_EQ(&list[4999], added.back());
+
+        TCounted* const removed = added[10];
+        EXPECT_TRUE(list.Remove(removed));
+        EXPECT_EQ(TCounted::Alive, 4999);
+        // The next record goes where the removed one was, and starts out whole.
+        TCounted& next = list.Add();
+        EXPECT_EQ(&next, removed);
+        EXPECT_EQ(next.Text, QStringLiteral("Text"));
+
+        int seen = 0;
+        EXPECT_EQ(list.RemoveIf([&seen](const TCounted&) { return ++seen % 2 == 0; }), 2500);
+        EXPECT_EQ(TCounted::Alive, 2500);
+        EXPECT_EQ(list.Count(), 2500);
+        EXPECT_EQ(&list[0], added[0]); // the survivors keep their order and address
+        EXPECT_EQ(&list[1], added[2]);
+
+        // A list moved keeps its records where they are.
+        TRecordList<TCounted> moved(std::move(list));
+        EXPECT_EQ(&moved[0], added[0]);
+        EXPECT_TRUE(list.IsEmpty());
+        list = std::move(moved);
+        EXPECT_EQ(&list[1], added[2]);
+        EXPECT_EQ(TCounted::Alive, 2500);
+
+        list.Clear();
+        EXPECT_EQ(TCounted::Alive, 0);
+        for (int i = 0; i < 3; ++i)
+            list.Add(TCounted());
+        EXPECT_EQ(TCounted::Alive, 3);
+    }
+    EXPECT_EQ(TCounted::Alive, 0);
+}
+
 TEST(Model, NewRecordsAreZeroFilledAndCopiesAreWhole) {
     TAddressList list;
     TAddressEntry& a = list.Add();

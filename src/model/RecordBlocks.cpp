@@ -1,0 +1,68 @@
+#include "model/RecordBlocks.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace vindera {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Blocks double up to this size; larger ones would save no allocation worth having.
+constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+
+} // namespace
+
+void AdviseHugePages(void* block, std::size_t bytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+TRecordBlocks::TRecordBlocks(std::size_t slotSize, std::size_t alignment)
+    : FSlotSize((slotSize + alignment - 1) / alignment * alignment), FAlignment(alignment) {}
+
+TRecordBlocks::~TRecordBlocks() {
+    for (void* block : FBlocks)
+        std::free(block);
+}
+
+void TRecordBlocks::AddBlock(std::size_t slots) {
+    const std::size_t bytes = slots * FSlotSize;
+    // malloc's blocks are aligned for any of our records; a record wanting more is not one.
+    void* block = FAlignment <= alignof(std::max_align_t) ? std::malloc(bytes) : nullptr;
+    if (!block)
+        throw std::bad_alloc();
+    AdviseHugePages(block, bytes);
+    FBlocks.push_back(block);
+    FNext = static_cast<char*>(block);
+    FLeft = slots;
+}
+
+void* TRecordBlocks::Take() {
+    if (!FFree.empty()) {
+        void* slot = FFree.back();
+        FFree.pop_back();
+        return slot;
+    }
+    if (FLeft == 0) {
+        AddBlock(FNextSlots);
+        FNextSlots = std::min(FNextSlots * 2, std::max<std::size_t>(1, kMaxBlockBytes / FSlotSize));
+    }
+    void* slot = FNext;
+    FNext += FSlotSize;
+    --FLeft;
+    return slot;
+}
+
+void TRecordBlocks::Give(void* slot) {
+    FFree.push_back(slot);
+}
+
+} // namespace vindera
