@@ -72,3 +72,6 @@ QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaul
                              const TCatList& categories);
 
 } // namespace vindera
+
+// Only strings and numbers: a growing list of them may move them as bytes.
+Q_DECLARE_TYPEINFO(vindera::TVCardAddress, Q_RELOCATABLE_TYPE);
