@@ -43,7 +43,9 @@ enum class TKind {
 
 // Names are upper case already; a switch on the length keeps this to one or two compares.
 TKind KindOf(QStringView name) {
-    const auto is = [name](const char* word) { return name == QLatin1StringView(word); };
+    const auto is = [name]<qsizetype N>(const char(&word)[N]) {
+        return name.size() == N - 1 && name == QLatin1StringView(word, N - 1);
+    };
     switch (name.size()) {
     case 1:
         return is("N") ? TKind::N : TKind::Other;
@@ -130,8 +132,9 @@ QString ExtraLabel(QStringView name) {
 
 class TCardMapper {
 public:
-    TCardMapper(const QLocale& own, TVCardAddress& address, TVCardCardReport& report)
-        : FOwn(own), FEntry(address.Entry), FAddress(address), FReport(report) {}
+    TCardMapper(const QLocale& own, TAddressEntry& entry, QString& category,
+                TVCardCardReport& report)
+        : FOwn(own), FEntry(entry), FCategory(category), FReport(report) {}
 
     void Map(const TVCard& card) {
         // Preferred values first, so they win the one field there is.
@@ -461,8 +464,8 @@ private:
             const QString name = value.trimmed();
             if (name.isEmpty())
                 continue;
-            if (FAddress.Category.isEmpty())
-                FAddress.Category = name;
+            if (FCategory.isEmpty())
+                FCategory = name;
             else
                 FMoreCategories.append(name);
         }
@@ -498,7 +501,7 @@ private:
 
     const QLocale& FOwn;
     TAddressEntry& FEntry;
-    TVCardAddress& FAddress;
+    QString& FCategory;
     TVCardCardReport& FReport;
     QStringList FN;
     QString FFn;
@@ -520,13 +523,23 @@ bool HasContent(const TAddressEntry& entry) {
 
 } // namespace
 
+namespace {
+
+// Maps into an empty entry and category.
+bool MapCard(const TVCard& card, const QLocale& ownCountry, TAddressEntry& entry, QString& category,
+             TVCardCardReport& report) {
+    report = TVCardCardReport();
+    TCardMapper mapper(ownCountry, entry, category, report);
+    mapper.Map(card);
+    return HasContent(entry);
+}
+
+} // namespace
+
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report) {
     address = TVCardAddress();
-    report = TVCardCardReport();
-    TCardMapper mapper(ownCountry, address, report);
-    mapper.Map(card);
-    return HasContent(address.Entry);
+    return MapCard(card, ownCountry, address.Entry, address.Category, report);
 }
 
 QString VCardImportCategoryName() {
@@ -536,12 +549,13 @@ QString VCardImportCategoryName() {
 bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLocale& ownCountry,
                      TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
-    TVCardAddress address;
     TVCardCardReport report;
     QSet<QString> known; // categories of the book or already counted as new
     const auto take = [&](const TVCard& card) {
         ++plan.Cards;
-        const bool content = VCardToAddress(card, ownCountry, address, report);
+        // Mapped straight into the entry the book will own.
+        TVCardPlannedAddress address;
+        const bool content = MapCard(card, ownCountry, *address.Entry, address.Category, report);
         plan.BinarySkipped += report.BinarySkipped;
         if (!content) {
             plan.Skipped.append(
@@ -614,11 +628,12 @@ void Apply(TProjectOptions& project, Plan&& plan, const QString& defaultCategory
         result.DefaultCatId = categoryId(defaultCategory, ImageIndex::Import);
     const TDateTime now = TClock::NowAsDateTime();
     for (auto& address : plan.Addresses) {
-        TAddressEntry& entry = project.AddressList->Add();
-        if constexpr (std::is_const_v<std::remove_reference_t<Plan>>)
-            entry = address.Entry;
-        else
-            entry = std::move(address.Entry); // no copy of every text of every address
+        TAddressEntry& entry = [&]() -> TAddressEntry& {
+            if constexpr (std::is_const_v<std::remove_reference_t<Plan>>)
+                return project.AddressList->Add(*address.Entry);
+            else
+                return project.AddressList->Adopt(address.Entry.Take()); // no copy at all
+        }();
         entry.CategoryId = address.Category.isEmpty()
                                ? result.DefaultCatId
                                : categoryId(address.Category, ImageIndex::NewCategory);

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 namespace vindera {
 
 // One card as an address. Category is the card's first category, empty when it names none.
@@ -32,9 +34,38 @@ struct TVCardCardReport {
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report);
 
+// An address of a plan, on the heap: the book takes it over as it is instead of copying
+// every text of it once more. Copies are deep.
+class TVCardEntry {
+public:
+    TVCardEntry() : FEntry(std::make_unique<TAddressEntry>()) {}
+    TVCardEntry(const TVCardEntry& other)
+        : FEntry(other.FEntry ? std::make_unique<TAddressEntry>(*other.FEntry) : nullptr) {}
+    TVCardEntry(TVCardEntry&&) noexcept = default;
+    TVCardEntry& operator=(const TVCardEntry& other) {
+        if (this != &other)
+            *this = TVCardEntry(other);
+        return *this;
+    }
+    TVCardEntry& operator=(TVCardEntry&&) noexcept = default;
+
+    TAddressEntry& operator*() const { return *FEntry; }
+    TAddressEntry* operator->() const { return FEntry.get(); }
+    // The address for the book; this is empty afterwards.
+    std::unique_ptr<TAddressEntry> Take() { return std::move(FEntry); }
+
+private:
+    std::unique_ptr<TAddressEntry> FEntry;
+};
+
+struct TVCardPlannedAddress {
+    TVCardEntry Entry;
+    QString Category;
+};
+
 struct TVCardImportPlan {
     int Cards = 0; // every card of the file, the skipped ones included
-    QVector<TVCardAddress> Addresses;
+    QVector<TVCardPlannedAddress> Addresses;
     QVector<TVCardSkip> Skipped; // broken cards and cards without content
     QStringList NewCategories;   // named by cards, missing in the book, in order of first use
     int WithoutCategory = 0;     // addresses that go to the chosen category
@@ -73,5 +104,5 @@ QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaul
 
 } // namespace vindera
 
-// Only strings and numbers: a growing list of them may move them as bytes.
-Q_DECLARE_TYPEINFO(vindera::TVCardAddress, Q_RELOCATABLE_TYPE);
+// A pointer and a string: a growing list of them may move them as bytes.
+Q_DECLARE_TYPEINFO(vindera::TVCardPlannedAddress, Q_RELOCATABLE_TYPE);

@@ -85,8 +85,11 @@ TVCardSpan AppendSpan(QString& text, QStringView part) {
 // Property names: ASCII letters only, so "ß" stays what it is.
 TVCardSpan AppendUpperAscii(QString& text, QStringView part) {
     const TVCardSpan span{text.size(), part.size()};
-    for (QChar c : part)
-        text.append(c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c);
+    text.append(part);
+    QChar* out = text.data() + span.Offset;
+    for (qsizetype i = 0; i < span.Size; ++i)
+        if (out[i] >= u'a' && out[i] <= u'z')
+            out[i] = QChar(out[i].unicode() - 32);
     return span;
 }
 
@@ -334,14 +337,24 @@ private:
     QByteArray FBytes;
 };
 
-bool IsMarker(QStringView line, QLatin1StringView word) {
-    // "BEGIN:VCARD" in any case, blanks around the value allowed.
+enum class TMarker { None, Begin, End };
+
+// "BEGIN:VCARD" or "END:VCARD" in any case, blanks around the name and value allowed.
+TMarker MarkerOf(QStringView line) {
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0)
-        return false;
-    return line.first(colon).trimmed().compare(word, Qt::CaseInsensitive) == 0 &&
-           line.sliced(colon + 1).trimmed().compare(QLatin1StringView("VCARD"),
-                                                    Qt::CaseInsensitive) == 0;
+        return TMarker::None;
+    const QStringView head = line.first(colon).trimmed();
+    const auto is = [head](QLatin1StringView word) {
+        return head.size() == word.size() && head.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    const TMarker marker = is(QLatin1StringView("BEGIN")) ? TMarker::Begin
+                           : is(QLatin1StringView("END")) ? TMarker::End
+                                                          : TMarker::None;
+    if (marker == TMarker::None || line.sliced(colon + 1).trimmed().compare(
+                                       QLatin1StringView("VCARD"), Qt::CaseInsensitive) != 0)
+        return TMarker::None;
+    return marker;
 }
 
 } // namespace
@@ -505,10 +518,11 @@ template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
         const QStringView whole = folded ? QStringView(logical) : current;
         if (whole.trimmed().isEmpty())
             continue;
-        if (IsMarker(whole, QLatin1StringView("BEGIN"))) {
+        const TMarker marker = MarkerOf(whole);
+        if (marker == TMarker::Begin) {
             anyCard = true;
             builder.Begin(startLine);
-        } else if (IsMarker(whole, QLatin1StringView("END"))) {
+        } else if (marker == TMarker::End) {
             builder.End();
         } else if (builder.IsOpen()) {
             builder.Add(whole);
@@ -575,6 +589,7 @@ QString UnescapeVCardText(QStringView value) {
 
 QStringList SplitVCardValue(QStringView value, QChar separator) {
     QStringList parts;
+    parts.reserve(value.count(separator) + 1); // escaped ones included: a little too much
     qsizetype start = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\') {

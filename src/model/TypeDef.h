@@ -101,6 +101,8 @@ public:
     // Appends a new, zero-filled record and returns it.
     T& Add() { return *FItems.emplace_back(std::make_unique<T>()); }
     T& Add(const T& copy) { return *FItems.emplace_back(std::make_unique<T>(copy)); }
+    // Takes over a record made elsewhere.
+    T& Adopt(std::unique_ptr<T> record) { return *FItems.emplace_back(std::move(record)); }
 
     // Disposes of the record; false when it is not in this list.
     bool Remove(const T* record) {
