@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("the export does not read back card for card");
         for (int i = 0; i < book.AddressList->Count(); ++i) {
             const TAddressEntry& first = (*book.AddressList)[i];
-            const TAddressEntry& back = second.Addresses[i].Entry;
+            const TAddressEntry& back = *second.Addresses[i].Entry;
             for (const TAddressTextField& field : AddressTextFields())
                 if (OneLineBreak(first.*field.Member) != back.*field.Member)
                     Fail(field.Name);

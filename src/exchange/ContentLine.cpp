@@ -2,6 +2,43 @@
 
 namespace vindera {
 
+namespace {
+
+constexpr qsizetype FoldLimit = 75;
+
+// Encodes text without escapes into dst, which has room for three bytes per unit; returns
+// the end. Mirrors QString::toUtf8, unpaired surrogates included.
+char* EncodeUtf8(char* dst, const char16_t* p, const char16_t* end) {
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *dst++ = char(c);
+        } else if (c < 0x800) {
+            *dst++ = char(0xC0 | (c >> 6));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *dst++ = char(0xE0 | (c >> 12));
+            *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t ucs4 = QChar::surrogateToUcs4(c, *p++);
+            *dst++ = char(0xF0 | (ucs4 >> 18));
+            *dst++ = char(0x80 | ((ucs4 >> 12) & 0x3F));
+            *dst++ = char(0x80 | ((ucs4 >> 6) & 0x3F));
+            *dst++ = char(0x80 | (ucs4 & 0x3F));
+        } else {
+            *dst++ = '?';
+        }
+    }
+    return dst;
+}
+
+const char16_t* Units(QStringView text) {
+    return text.utf16();
+}
+
+} // namespace
+
 QString EscapeContentText(QStringView text) {
     QString out;
     out.reserve(text.size());
@@ -32,11 +69,50 @@ QString EscapeContentText(QStringView text) {
     return out;
 }
 
-void AppendContentLine(QByteArray& out, QStringView line) {
-    constexpr qsizetype limit = 75;
-    const QByteArray bytes = line.toUtf8();
+void AppendUtf8(QByteArray& out, QStringView text) {
+    const qsizetype at = out.size();
+    out.resize(at + 3 * text.size());
+    char* end = EncodeUtf8(out.data() + at, Units(text), Units(text) + text.size());
+    out.resize(end - out.constData());
+}
+
+void AppendEscapedUtf8(QByteArray& out, QStringView text) {
+    // An escape takes two bytes for one unit, any other unit at most three.
+    const qsizetype at = out.size();
+    out.resize(at + 3 * text.size());
+    char* dst = out.data() + at;
+    const char16_t* p = Units(text);
+    const char16_t* end = p + text.size();
+    const char16_t* run = p; // units not yet written that need no escape
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c != u'\\' && c != u',' && c != u';' && c != u'\r' && c != u'\n')
+            continue;
+        dst = EncodeUtf8(dst, run, p);
+        *dst++ = '\\';
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && p + 1 < end && p[1] == u'\n')
+                ++p;
+            *dst++ = 'n';
+        } else {
+            *dst++ = char(c);
+        }
+        run = p + 1;
+    }
+    dst = EncodeUtf8(dst, run, end);
+    out.resize(dst - out.constData());
+}
+
+void EndContentLine(QByteArray& out, qsizetype lineStart) {
+    if (out.size() - lineStart <= FoldLimit) {
+        out.append("\r\n");
+        return;
+    }
+    // Long lines are rare: fold a copy of the line back into place.
+    const QByteArray bytes = out.sliced(lineStart);
+    out.truncate(lineStart);
     qsizetype start = 0;
-    qsizetype room = limit;
+    qsizetype room = FoldLimit;
     while (bytes.size() - start > room) {
         qsizetype end = start + room;
         // Step back over continuation bytes so a character stays on one line.
@@ -45,10 +121,16 @@ void AppendContentLine(QByteArray& out, QStringView line) {
         out.append(bytes.constData() + start, end - start);
         out.append("\r\n ");
         start = end;
-        room = limit - 1; // the leading space counts
+        room = FoldLimit - 1; // the leading space counts
     }
     out.append(bytes.constData() + start, bytes.size() - start);
     out.append("\r\n");
+}
+
+void AppendContentLine(QByteArray& out, QStringView line) {
+    const qsizetype start = out.size();
+    AppendUtf8(out, line);
+    EndContentLine(out, start);
 }
 
 } // namespace vindera

@@ -17,4 +17,12 @@ QString EscapeContentText(QStringView text);
 // sequence.
 void AppendContentLine(QByteArray& out, QStringView line);
 
+// The same in pieces, for writers that build a line straight in the output: the text as
+// UTF-8 (an unpaired surrogate becomes '?', as QString::toUtf8 makes it), ...
+void AppendUtf8(QByteArray& out, QStringView text);
+// ... the text escaped as EscapeContentText does it, as UTF-8, ...
+void AppendEscapedUtf8(QByteArray& out, QStringView text);
+// ... and the end of the logical line that began at lineStart: folded in place, then CRLF.
+void EndContentLine(QByteArray& out, qsizetype lineStart);
+
 } // namespace vindera

@@ -41,50 +41,70 @@ enum class TKind {
     OwnMessenger,
 };
 
-TKind KindOf(const QString& name) {
-    static const QHash<QString, TKind> kinds = {
-        {QStringLiteral("VERSION"), TKind::Bookkeeping},
-        {QStringLiteral("PRODID"), TKind::Bookkeeping},
-        {QStringLiteral("UID"), TKind::Bookkeeping},
-        {QStringLiteral("REV"), TKind::Bookkeeping},
-        {QStringLiteral("CLIENTPIDMAP"), TKind::Bookkeeping},
-        {QStringLiteral("KIND"), TKind::Bookkeeping},
-        {QStringLiteral("SORT-STRING"), TKind::Bookkeeping},
-        {QStringLiteral("LABEL"), TKind::Bookkeeping},
-        {QStringLiteral("MAILER"), TKind::Bookkeeping},
-        {QStringLiteral("NAME"), TKind::Bookkeeping},
-        {QStringLiteral("PROFILE"), TKind::Bookkeeping},
-        {QStringLiteral("SOURCE"), TKind::Bookkeeping},
-        {QStringLiteral("X-ABUID"), TKind::Bookkeeping},
-        {QStringLiteral("X-ABLABEL"), TKind::Bookkeeping},
-        {QStringLiteral("X-ABSHOWAS"), TKind::Bookkeeping},
-        {QStringLiteral("X-MOZILLA-HTML"), TKind::Bookkeeping},
-        {QStringLiteral("X-EVOLUTION-FILE-AS"), TKind::Bookkeeping},
-        {QStringLiteral("X-APPLE-OMIT-YEAR"), TKind::Bookkeeping},
-        {QStringLiteral("PHOTO"), TKind::Binary},
-        {QStringLiteral("LOGO"), TKind::Binary},
-        {QStringLiteral("SOUND"), TKind::Binary},
-        {QStringLiteral("KEY"), TKind::Binary},
-        {QStringLiteral("N"), TKind::N},
-        {QStringLiteral("FN"), TKind::FN},
-        {QStringLiteral("ORG"), TKind::Org},
-        {QStringLiteral("ADR"), TKind::Adr},
-        {QStringLiteral("TEL"), TKind::Tel},
-        {QStringLiteral("EMAIL"), TKind::Email},
-        {QStringLiteral("URL"), TKind::Url},
-        {QStringLiteral("BDAY"), TKind::Bday},
-        {QStringLiteral("NOTE"), TKind::Note},
-        {QStringLiteral("CATEGORIES"), TKind::Categories},
-        {QStringLiteral("IMPP"), TKind::Impp},
-        {QStringLiteral("X-ICQ"), TKind::Icq},
-        {QStringLiteral("X-MSN"), TKind::Msn},
-        {QStringLiteral("X-YAHOO"), TKind::Yahoo},
-        {QStringLiteral("X-VINDERA-MESSENGER"), TKind::OwnMessenger},
+// Names are upper case already; a switch on the length keeps this to one or two compares.
+TKind KindOf(QStringView name) {
+    const auto is = [name]<qsizetype N>(const char(&word)[N]) {
+        return name.size() == N - 1 && name == QLatin1StringView(word, N - 1);
     };
-    return kinds.value(name, TKind::Other);
+    switch (name.size()) {
+    case 1:
+        return is("N") ? TKind::N : TKind::Other;
+    case 2:
+        return is("FN") ? TKind::FN : TKind::Other;
+    case 3:
+        return is("TEL")   ? TKind::Tel
+               : is("ADR") ? TKind::Adr
+               : is("ORG") ? TKind::Org
+               : is("URL") ? TKind::Url
+               : is("UID") ? TKind::Bookkeeping
+               : is("REV") ? TKind::Bookkeeping
+               : is("KEY") ? TKind::Binary
+                           : TKind::Other;
+    case 4:
+        return is("BDAY")                 ? TKind::Bday
+               : is("NOTE")               ? TKind::Note
+               : is("IMPP")               ? TKind::Impp
+               : is("KIND") || is("NAME") ? TKind::Bookkeeping
+               : is("LOGO")               ? TKind::Binary
+                                          : TKind::Other;
+    case 5:
+        return is("EMAIL")   ? TKind::Email
+               : is("PHOTO") ? TKind::Binary
+               : is("SOUND") ? TKind::Binary
+               : is("LABEL") ? TKind::Bookkeeping
+               : is("X-ICQ") ? TKind::Icq
+               : is("X-MSN") ? TKind::Msn
+                             : TKind::Other;
+    case 6:
+        return is("PRODID") || is("MAILER") || is("SOURCE") ? TKind::Bookkeeping : TKind::Other;
+    case 7:
+        return is("VERSION") || is("PROFILE") || is("X-ABUID") ? TKind::Bookkeeping
+               : is("X-YAHOO")                                 ? TKind::Yahoo
+                                                               : TKind::Other;
+    case 9:
+        return is("X-ABLABEL") ? TKind::Bookkeeping : TKind::Other;
+    case 10:
+        return is("CATEGORIES")   ? TKind::Categories
+               : is("X-ABSHOWAS") ? TKind::Bookkeeping
+                                  : TKind::Other;
+    case 11:
+        return is("SORT-STRING") ? TKind::Bookkeeping : TKind::Other;
+    case 12:
+        return is("CLIENTPIDMAP") ? TKind::Bookkeeping : TKind::Other;
+    case 14:
+        return is("X-MOZILLA-HTML") ? TKind::Bookkeeping : TKind::Other;
+    case 17:
+        return is("X-APPLE-OMIT-YEAR") ? TKind::Bookkeeping : TKind::Other;
+    case 19:
+        return is("X-EVOLUTION-FILE-AS")   ? TKind::Bookkeeping
+               : is("X-VINDERA-MESSENGER") ? TKind::OwnMessenger
+                                           : TKind::Other;
+    default:
+        return TKind::Other;
+    }
 }
 
-QString ExtraLabel(const QString& name) {
+QString ExtraLabel(QStringView name) {
     static const QVector<QPair<QString, QString>> labels = {
         {QStringLiteral("TITLE"), QStringLiteral("Position")},
         {QStringLiteral("ROLE"), QStringLiteral("Funktion")},
@@ -107,89 +127,95 @@ QString ExtraLabel(const QString& name) {
     for (const auto& [property, label] : labels)
         if (property == name)
             return label;
-    return name;
+    return name.toString();
 }
 
 class TCardMapper {
 public:
-    TCardMapper(const QLocale& own, TVCardAddress& address, TVCardCardReport& report)
-        : FOwn(own), FEntry(address.Entry), FAddress(address), FReport(report) {}
+    TCardMapper(const QLocale& own, TAddressEntry& entry, QString& category,
+                TVCardCardReport& report)
+        : FOwn(own), FEntry(entry), FCategory(category), FReport(report) {}
 
     void Map(const TVCard& card) {
         // Preferred values first, so they win the one field there is.
         QVarLengthArray<const TVCardProperty*, 32> properties;
-        for (const TVCardProperty& property : card.Properties)
+        bool preferred = false;
+        for (const TVCardProperty& property : card.Properties) {
             properties.append(&property);
-        std::stable_sort(properties.begin(), properties.end(),
-                         [](const TVCardProperty* a, const TVCardProperty* b) {
-                             return a->Preference < b->Preference;
-                         });
-        const TVCardProperty* chosenAdr = ChooseAddress(properties);
+            preferred = preferred || property.Preference != 101;
+        }
+        if (preferred)
+            std::stable_sort(properties.begin(), properties.end(),
+                             [](const TVCardProperty* a, const TVCardProperty* b) {
+                                 return a->Preference < b->Preference;
+                             });
+        const TVCardProperty* chosenAdr = ChooseAddress(card, properties);
         QStringList notes;
         for (const TVCardProperty* p : properties) {
-            const QString& name = p->Name;
+            const QStringView name = card.Name(*p);
+            const QStringView value = card.Value(*p);
             const TKind kind = KindOf(name);
             if (p->Binary || kind == TKind::Binary) {
                 ++FReport.BinarySkipped;
                 continue;
             }
-            if (p->Value.isEmpty())
+            if (value.isEmpty())
                 continue;
             switch (kind) {
             case TKind::Bookkeeping:
             case TKind::Binary:
                 break;
             case TKind::N:
-                FN = SplitVCardValue(p->Value, u';');
+                FN = SplitVCardValue(value, u';');
                 break;
             case TKind::FN:
-                FFn = UnescapeVCardText(p->Value);
+                FFn = UnescapeVCardText(value);
                 break;
             case TKind::Org:
-                FOrg.append(JoinNonEmpty(SplitVCardValue(p->Value, u';'), QStringLiteral(", ")));
+                FOrg.append(JoinNonEmpty(SplitVCardValue(value, u';'), u", "));
                 break;
             case TKind::Adr:
-                Address(*p, p == chosenAdr);
+                Address(card, *p, value, p == chosenAdr);
                 break;
             case TKind::Tel:
-                Phone(*p);
+                Phone(card, *p, value);
                 break;
             case TKind::Email:
-                Mail(*p);
+                Mail(*p, value);
                 break;
             case TKind::Url:
-                Put(&TAddressEntry::WebSite, UnescapeVCardText(p->Value), ExtraLabel(name));
+                Put(&TAddressEntry::WebSite, UnescapeVCardText(value), ExtraLabel(name));
                 break;
             case TKind::Bday:
-                Birthday(*p);
+                Birthday(card, *p, value);
                 break;
             case TKind::Note:
-                notes.append(UnescapeVCardText(p->Value));
+                notes.append(UnescapeVCardText(value));
                 break;
             case TKind::Categories:
-                Categories(*p);
+                Categories(value);
                 break;
             case TKind::Impp:
-                Impp(UnescapeVCardText(p->Value));
+                Impp(UnescapeVCardText(value));
                 break;
             case TKind::Icq:
-                Put(&TAddressEntry::ICQ, UnescapeVCardText(p->Value), LDOCaption(ldoICQ));
+                Put(&TAddressEntry::ICQ, UnescapeVCardText(value), LDOCaption(ldoICQ));
                 break;
             case TKind::Msn:
-                Put(&TAddressEntry::MSN, UnescapeVCardText(p->Value), LDOCaption(ldoMSN));
+                Put(&TAddressEntry::MSN, UnescapeVCardText(value), LDOCaption(ldoMSN));
                 break;
             case TKind::Yahoo:
-                Put(&TAddressEntry::YAHOO, UnescapeVCardText(p->Value), LDOCaption(ldoYAHOO));
+                Put(&TAddressEntry::YAHOO, UnescapeVCardText(value), LDOCaption(ldoYAHOO));
                 break;
             case TKind::OwnMessenger:
-                Put(&TAddressEntry::OtherMessenger, UnescapeVCardText(p->Value),
+                Put(&TAddressEntry::OtherMessenger, UnescapeVCardText(value),
                     LDOCaption(ldoOtherMessenger));
                 break;
             case TKind::Other:
                 if (const QString messenger = MessengerKindOfProperty(name); !messenger.isEmpty())
-                    OtherMessenger(messenger, UnescapeVCardText(p->Value));
+                    OtherMessenger(messenger, UnescapeVCardText(value));
                 else
-                    Extra(ExtraLabel(name), UnescapeVCardText(p->Value));
+                    Extra(ExtraLabel(name), UnescapeVCardText(value));
                 break;
             }
         }
@@ -208,12 +234,19 @@ public:
     }
 
 private:
-    static QString JoinNonEmpty(const QStringList& parts, const QString& separator) {
-        QStringList kept;
-        for (const QString& part : parts)
-            if (!part.isEmpty())
-                kept.append(part);
-        return kept.join(separator);
+    template <class Parts> static QString JoinNonEmpty(const Parts& parts, QStringView separator) {
+        QString joined;
+        for (QStringView part : parts) {
+            if (part.isEmpty())
+                continue;
+            if (!joined.isEmpty())
+                joined += separator;
+            joined += part;
+        }
+        return joined;
+    }
+    static QString JoinNonEmpty(std::initializer_list<QStringView> parts, QStringView separator) {
+        return JoinNonEmpty<std::initializer_list<QStringView>>(parts, separator);
     }
 
     void Extra(const QString& label, const QString& value) {
@@ -236,7 +269,7 @@ private:
         bool orgUsed = false;
         if (named) {
             FEntry.LastName = family;
-            FEntry.FirstName = JoinNonEmpty({given, additional}, QStringLiteral(" "));
+            FEntry.FirstName = JoinNonEmpty({given, additional}, u" ");
             if (!FN.value(3).isEmpty())
                 Extra(QStringLiteral("Titel"), FN.value(3));
             if (!FN.value(4).isEmpty())
@@ -255,16 +288,17 @@ private:
             Extra(ExtraLabel(QStringLiteral("ORG")), FOrg[i]);
     }
 
-    template <class List> static const TVCardProperty* ChooseAddress(const List& properties) {
+    template <class List>
+    static const TVCardProperty* ChooseAddress(const TVCard& card, const List& properties) {
         const TVCardProperty *home = nullptr, *notWork = nullptr, *first = nullptr;
         for (const TVCardProperty* p : properties) {
-            if (p->Name != QLatin1StringView("ADR") || p->Binary || p->Value.isEmpty())
+            if (card.Name(*p) != QLatin1StringView("ADR") || p->Binary || card.Value(*p).isEmpty())
                 continue;
             if (!first)
                 first = p;
-            if (!home && p->HasType(QLatin1StringView("HOME")))
+            if (!home && TVCard::HasType(*p, VCardHome))
                 home = p;
-            if (!notWork && !p->HasType(QLatin1StringView("WORK")))
+            if (!notWork && !TVCard::HasType(*p, VCardWork))
                 notWork = p;
         }
         return home ? home : notWork ? notWork : first;
@@ -286,16 +320,16 @@ private:
         return false;
     }
 
-    void Address(const TVCardProperty& p, bool chosen) {
-        const QStringList parts = SplitVCardValue(p.Value, u';');
+    void Address(const TVCard& card, const TVCardProperty& p, QStringView value, bool chosen) {
+        const QStringList parts = SplitVCardValue(value, u';');
         const QString poBox = parts.value(0), extended = parts.value(1), street = parts.value(2),
                       locality = parts.value(3), region = parts.value(4), code = parts.value(5),
                       country = parts.value(6);
-        QString location = JoinNonEmpty({code, locality}, QStringLiteral(" "));
+        QString location = JoinNonEmpty({code, locality}, u" ");
         if (!region.trimmed().isEmpty())
-            location = JoinNonEmpty({location, region}, QStringLiteral(", "));
+            location = JoinNonEmpty({location, region}, u", ");
         if (!IsOwnCountry(country))
-            location = JoinNonEmpty({location, country}, QStringLiteral(", "));
+            location = JoinNonEmpty({location, country}, u", ");
         if (chosen) {
             FEntry.Street = street;
             FEntry.Location = location;
@@ -305,43 +339,41 @@ private:
                 Extra(QStringLiteral("Adresszusatz"), extended);
             return;
         }
-        const QString label =
-            p.HasType(QLatin1StringView("WORK"))   ? QStringLiteral("Adresse (geschäftlich)")
-            : p.HasType(QLatin1StringView("HOME")) ? QStringLiteral("Adresse (privat)")
-                                                   : QStringLiteral("Adresse");
-        const QString line =
-            JoinNonEmpty({poBox, extended, street, location}, QStringLiteral(", "));
+        const QString label = TVCard::HasType(p, VCardWork)
+                                  ? QStringLiteral("Adresse (geschäftlich)")
+                              : TVCard::HasType(p, VCardHome) ? QStringLiteral("Adresse (privat)")
+                                                              : QStringLiteral("Adresse");
+        const QString line = JoinNonEmpty({poBox, extended, street, location}, u", ");
         if (!line.isEmpty())
             Extra(label, line);
     }
 
-    void Phone(const TVCardProperty& p) {
-        QString number = UnescapeVCardText(p.Value);
+    void Phone(const TVCard& card, const TVCardProperty& p, QStringView value) {
+        QString number = UnescapeVCardText(value);
         // A tel: URI only when the card says so; as text "tel:" is part of the number.
-        if (p.Parameter(QLatin1StringView("VALUE"))
+        if (card.Parameter(p, QLatin1StringView("VALUE"))
                     .compare(QLatin1StringView("uri"), Qt::CaseInsensitive) == 0 &&
             number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
             number = QUrl::fromPercentEncoding(number.mid(4).toUtf8());
-        if (p.HasType(QLatin1StringView("PAGER"))) {
+        if (TVCard::HasType(p, VCardPager)) {
             Extra(QStringLiteral("Pager"), number);
             return;
         }
-        const bool work =
-            p.HasType(QLatin1StringView("WORK")) && !p.HasType(QLatin1StringView("HOME"));
+        const bool work = TVCard::HasType(p, VCardWork) && !TVCard::HasType(p, VCardHome);
         TLDO column;
-        if (p.HasType(QLatin1StringView("FAX")))
+        if (TVCard::HasType(p, VCardFax))
             column = work ? ldoFaxBusiness : ldoFaxPrivate;
-        else if (p.HasType(QLatin1StringView("CELL")))
+        else if (TVCard::HasType(p, VCardCell))
             column = work ? ldoMobilBusiness : ldoMobilPrivate;
         else
             column = work ? ldoTelBusiness : ldoTelPrivate;
         Put(LDOTextField(column), number, LDOCaption(column));
     }
 
-    void Mail(const TVCardProperty& p) {
-        const QString mail = UnescapeVCardText(p.Value);
-        const bool home = p.HasType(QLatin1StringView("HOME"));
-        const bool work = p.HasType(QLatin1StringView("WORK"));
+    void Mail(const TVCardProperty& p, QStringView value) {
+        const QString mail = UnescapeVCardText(value);
+        const bool home = TVCard::HasType(p, VCardHome);
+        const bool work = TVCard::HasType(p, VCardWork);
         if (home || work) {
             const TLDO column = home ? ldoPEmail : ldoBEmail;
             Put(LDOTextField(column), mail, LDOCaption(column));
@@ -351,12 +383,12 @@ private:
             Put(&TAddressEntry::BEmail, mail, ExtraLabel(QStringLiteral("EMAIL")));
     }
 
-    void Birthday(const TVCardProperty& p) {
-        const QString text = UnescapeVCardText(p.Value).trimmed();
+    void Birthday(const TVCard& card, const TVCardProperty& p, QStringView raw) {
+        const QString text = UnescapeVCardText(raw).trimmed();
         TDateTime value = 0;
-        if (p.Parameter(QLatin1StringView("VALUE"))
+        if (card.Parameter(p, QLatin1StringView("VALUE"))
                 .compare(QLatin1StringView("text"), Qt::CaseInsensitive) != 0)
-            value = ParseBirthday(text, p.Parameter(QLatin1StringView("X-APPLE-OMIT-YEAR")));
+            value = ParseBirthday(text, card.Parameter(p, QLatin1StringView("X-APPLE-OMIT-YEAR")));
         if (value == 0)
             Extra(QStringLiteral("Geburtstag"), text);
         else if (FEntry.Birthday == 0)
@@ -365,8 +397,57 @@ private:
             Extra(QStringLiteral("Geburtstag"), text);
     }
 
-    static TDateTime ParseBirthday(const QString& text, const QString& omitYear) {
-        // 19801224, 1980-12-24, --1224, --12-24, each with a time part or without.
+    // 19801224, 1980-12-24, --1224, --12-24, each with a time part or without.
+    static TDateTime ParseBirthday(QStringView text, QStringView omitYear) {
+        qsizetype at = 0;
+        const auto digits = [&](qsizetype count, int& number) {
+            number = 0;
+            for (qsizetype end = at + count; at < end; ++at) {
+                if (at >= text.size() || text[at] < u'0' || text[at] > u'9')
+                    return false;
+                number = number * 10 + (text[at].unicode() - u'0');
+            }
+            return true;
+        };
+        const auto dash = [&] {
+            if (at < text.size() && text[at] == u'-')
+                ++at;
+        };
+        if (!IsAsciiText(text))
+            return ParseBirthdayUnicode(text, omitYear);
+        int year = 0, month = 0, day = 0;
+        QStringView yearText;
+        if (text.startsWith(u"--")) {
+            at = 2;
+        } else {
+            if (!digits(4, year))
+                return 0;
+            yearText = text.first(4);
+            dash();
+        }
+        if (!digits(2, month))
+            return 0;
+        dash();
+        if (!digits(2, day))
+            return 0;
+        // A time part may follow; it ends the line ("." stops at a line feed).
+        if (at < text.size() &&
+            ((text[at] != u'T' && text[at] != u' ') || text.sliced(at).contains(u'\n')))
+            return 0;
+        if (yearText.isEmpty() || yearText == omitYear)
+            return YearlessBirthday(month, day);
+        return QDateToDateTime(QDate(year, month, day));
+    }
+
+    static bool IsAsciiText(QStringView text) {
+        for (QChar c : text)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    }
+
+    // Other scripts' digits match "\d" too; rare enough to leave to the expression.
+    static TDateTime ParseBirthdayUnicode(QStringView text, QStringView omitYear) {
         static const QRegularExpression date(
             QStringLiteral("^(?:(\\d{4})-?|--)(\\d{2})-?(\\d{2})(?:[T ].*)?$"));
         const QRegularExpressionMatch match = date.match(text);
@@ -378,13 +459,13 @@ private:
         return QDateToDateTime(QDate(match.captured(1).toInt(), month, day));
     }
 
-    void Categories(const TVCardProperty& p) {
-        for (const QString& value : SplitVCardValue(p.Value, u',')) {
+    void Categories(QStringView raw) {
+        for (const QString& value : SplitVCardValue(raw, u',')) {
             const QString name = value.trimmed();
             if (name.isEmpty())
                 continue;
-            if (FAddress.Category.isEmpty())
-                FAddress.Category = name;
+            if (FCategory.isEmpty())
+                FCategory = name;
             else
                 FMoreCategories.append(name);
         }
@@ -420,7 +501,7 @@ private:
 
     const QLocale& FOwn;
     TAddressEntry& FEntry;
-    TVCardAddress& FAddress;
+    QString& FCategory;
     TVCardCardReport& FReport;
     QStringList FN;
     QString FFn;
@@ -442,13 +523,23 @@ bool HasContent(const TAddressEntry& entry) {
 
 } // namespace
 
+namespace {
+
+// Maps into an empty entry and category.
+bool MapCard(const TVCard& card, const QLocale& ownCountry, TAddressEntry& entry, QString& category,
+             TVCardCardReport& report) {
+    report = TVCardCardReport();
+    TCardMapper mapper(ownCountry, entry, category, report);
+    mapper.Map(card);
+    return HasContent(entry);
+}
+
+} // namespace
+
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report) {
     address = TVCardAddress();
-    report = TVCardCardReport();
-    TCardMapper mapper(ownCountry, address, report);
-    mapper.Map(card);
-    return HasContent(address.Entry);
+    return MapCard(card, ownCountry, address.Entry, address.Category, report);
 }
 
 QString VCardImportCategoryName() {
@@ -458,14 +549,16 @@ QString VCardImportCategoryName() {
 bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLocale& ownCountry,
                      TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
-    TVCardAddress address;
     TVCardCardReport report;
     QSet<QString> known; // categories of the book or already counted as new
     const auto take = [&](const TVCard& card) {
         ++plan.Cards;
-        const bool content = VCardToAddress(card, ownCountry, address, report);
+        // Mapped straight into the entry the book will own.
+        TVCardPlannedAddress address{&plan.Entries.Add(), QString()};
+        const bool content = MapCard(card, ownCountry, *address.Entry, address.Category, report);
         plan.BinarySkipped += report.BinarySkipped;
         if (!content) {
+            plan.Entries.Remove(address.Entry);
             plan.Skipped.append(
                 {card.Line,
                  QStringLiteral("Die Adresskarte enthält keine übernehmbaren Angaben.")});
@@ -535,17 +628,22 @@ void Apply(TProjectOptions& project, Plan&& plan, const QString& defaultCategory
     if (plan.WithoutCategory > 0)
         result.DefaultCatId = categoryId(defaultCategory, ImageIndex::Import);
     const TDateTime now = TClock::NowAsDateTime();
-    for (auto& address : plan.Addresses) {
-        TAddressEntry& entry = project.AddressList->Add();
-        if constexpr (std::is_const_v<std::remove_reference_t<Plan>>)
-            entry = address.Entry;
-        else
-            entry = std::move(address.Entry); // no copy of every text of every address
+    for (const TVCardPlannedAddress& address : plan.Addresses) {
+        TAddressEntry& entry = [&]() -> TAddressEntry& {
+            if constexpr (std::is_const_v<std::remove_reference_t<Plan>>)
+                return project.AddressList->Add(*address.Entry);
+            else
+                return *address.Entry; // the book takes the plan's blocks below
+        }();
         entry.CategoryId = address.Category.isEmpty()
                                ? result.DefaultCatId
                                : categoryId(address.Category, ImageIndex::NewCategory);
         entry.LastChanged = now;
         ++result.Imported;
+    }
+    if constexpr (!std::is_const_v<std::remove_reference_t<Plan>>) {
+        project.AddressList->Splice(std::move(plan.Entries)); // no copy at all
+        plan.Addresses.clear();
     }
 }
 

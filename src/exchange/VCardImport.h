@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+
 namespace vindera {
 
 // One card as an address. Category is the card's first category, empty when it names none.
@@ -32,9 +33,16 @@ struct TVCardCardReport {
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report);
 
+struct TVCardPlannedAddress {
+    TAddressEntry* Entry = nullptr; // one of the plan's Entries
+    QString Category;
+};
+
 struct TVCardImportPlan {
     int Cards = 0; // every card of the file, the skipped ones included
-    QVector<TVCardAddress> Addresses;
+    // The addresses themselves, in blocks the book takes over as they are.
+    TAddressList Entries;
+    QVector<TVCardPlannedAddress> Addresses;
     QVector<TVCardSkip> Skipped; // broken cards and cards without content
     QStringList NewCategories;   // named by cards, missing in the book, in order of first use
     int WithoutCategory = 0;     // addresses that go to the chosen category
@@ -72,3 +80,6 @@ QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaul
                              const TCatList& categories);
 
 } // namespace vindera
+
+// A pointer and a string: a growing list of them may move them as bytes.
+Q_DECLARE_TYPEINFO(vindera::TVCardPlannedAddress, Q_RELOCATABLE_TYPE);

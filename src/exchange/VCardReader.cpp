@@ -4,19 +4,14 @@
 #include "storage/Ansi.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <utility>
 
 namespace vindera {
 
 namespace {
-
-// Property names are ASCII; one allocation instead of two.
-QString UpperAscii(QStringView text) {
-    QString upper(text.size(), Qt::Uninitialized);
-    QChar* out = upper.data();
-    for (QChar c : text)
-        *out++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
-    return upper;
-}
 
 bool IsFoldContinuation(QStringView line) {
     return !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
@@ -73,31 +68,137 @@ QString DecodeCharset(const QByteArray& bytes, const QString& charset) {
     return DecodeText(bytes);
 }
 
-QStringList SplitParameterValues(QStringView text) {
-    QStringList values;
+bool IsAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends a piece to the card's text and says where it went.
+TVCardSpan AppendSpan(QString& text, QStringView part) {
+    const TVCardSpan span{text.size(), part.size()};
+    text.append(part);
+    return span;
+}
+
+// Property names: ASCII letters only, so "ß" stays what it is.
+TVCardSpan AppendUpperAscii(QString& text, QStringView part) {
+    const TVCardSpan span{text.size(), part.size()};
+    text.append(part);
+    QChar* out = text.data() + span.Offset;
+    for (qsizetype i = 0; i < span.Size; ++i)
+        if (out[i] >= u'a' && out[i] <= u'z')
+            out[i] = QChar(out[i].unicode() - 32);
+    return span;
+}
+
+// Parameter names and values in full Unicode upper case; ASCII, the usual case, directly.
+TVCardSpan AppendUpper(QString& text, QStringView part) {
+    if (IsAscii(part))
+        return AppendUpperAscii(text, part);
+    return AppendSpan(text, part.toString().toUpper());
+}
+
+// Whether the token reads as the upper-case word once upper-cased itself.
+bool IsUpperWord(QStringView token, QLatin1StringView word) {
+    if (IsAscii(token))
+        return token.size() == word.size() && token.compare(word, Qt::CaseInsensitive) == 0;
+    return token.toString().toUpper() == word;
+}
+
+unsigned TypeBit(QStringView token) {
+    static constexpr std::pair<QLatin1StringView, TVCardType> types[] = {
+        {QLatin1StringView("HOME"), VCardHome},   {QLatin1StringView("WORK"), VCardWork},
+        {QLatin1StringView("CELL"), VCardCell},   {QLatin1StringView("FAX"), VCardFax},
+        {QLatin1StringView("VOICE"), VCardVoice}, {QLatin1StringView("PAGER"), VCardPager},
+        {QLatin1StringView("PREF"), VCardPref},   {QLatin1StringView("INTERNET"), VCardInternet},
+    };
+    for (const auto& [word, bit] : types)
+        if (IsUpperWord(token, word))
+            return bit;
+    return 0;
+}
+
+// TYPE=a,b and TYPE="a,b": every comma separates, the quotes are dropped.
+unsigned TypeBits(QStringView values) {
+    unsigned bits = 0;
+    QVarLengthArray<QChar, 32> token;
+    const auto flush = [&] {
+        bits |= TypeBit(QStringView(token.data(), token.size()).trimmed());
+        token.clear();
+    };
+    for (QChar c : values) {
+        if (c == u',')
+            flush();
+        else if (c != u'"')
+            token.append(c);
+    }
+    flush();
+    return bits;
+}
+
+// The first value of a parameter: up to the first comma outside quotes, quotes dropped.
+QStringView FirstParameterValue(QStringView text, QVarLengthArray<QChar, 64>& buffer) {
+    buffer.clear();
     bool quoted = false;
-    QString current;
     for (QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
-        else if (c == u',' && !quoted) {
-            values.append(current);
-            current.clear();
-        } else
-            current.append(c);
+        else if (c == u',' && !quoted)
+            break;
+        else
+            buffer.append(c);
     }
-    values.append(current);
-    return values;
+    return QStringView(buffer.data(), buffer.size()).trimmed();
 }
 
-bool IsEncodingWord(const QString& upper) {
+bool IsEncodingWord(QStringView upper) {
     return upper == QLatin1StringView("QUOTED-PRINTABLE") || upper == QLatin1StringView("BASE64") ||
            upper == QLatin1StringView("B") || upper == QLatin1StringView("8BIT") ||
            upper == QLatin1StringView("7BIT");
 }
 
-// Parses "group.NAME;param=a,b;BARE:value"; false when the line has no ':'.
-bool ParseProperty(QStringView line, TVCardProperty& property, QStringView& value) {
+// One "name=values" or bare word of a property, into the card.
+void AddParameter(TVCard& card, TVCardProperty& property, QStringView param) {
+    QString& text = card.Text;
+    const qsizetype equals = param.indexOf(u'=');
+    if (equals < 0) {
+        const TVCardSpan bare = AppendUpper(text, param);
+        if (IsEncodingWord(card.Of(bare))) {
+            card.Parameters.append({AppendSpan(text, u"ENCODING"), bare});
+            ++property.ParameterCount;
+        } else {
+            property.Types |= TypeBit(card.Of(bare));
+            text.truncate(bare.Offset);
+        }
+        return;
+    }
+    const qsizetype nameAt = text.size();
+    const TVCardSpan name = AppendUpper(text, param.first(equals).trimmed());
+    const QStringView values = param.sliced(equals + 1);
+    if (card.Of(name) == QLatin1StringView("TYPE")) {
+        property.Types |= TypeBits(values);
+        text.truncate(nameAt);
+        return;
+    }
+    QVarLengthArray<QChar, 64> buffer;
+    const QStringView first = FirstParameterValue(values, buffer);
+    const TVCardSpan value = card.Of(name) == QLatin1StringView("ENCODING")
+                                 ? AppendUpper(text, first)
+                                 : AppendSpan(text, first);
+    if (card.Of(name) == QLatin1StringView("PREF")) {
+        bool ok = false;
+        const int pref = card.Of(value).toInt(&ok);
+        property.Preference = std::min(property.Preference, ok ? std::clamp(pref, 1, 100) : 1);
+    }
+    card.Parameters.append({name, value});
+    ++property.ParameterCount;
+}
+
+// Parses "group.NAME;param=a,b;BARE:value" into the card's text; false when the line has
+// no ':'. The value is left to the caller.
+bool ParseProperty(QStringView line, TVCard& card, TVCardProperty& property, QStringView& value) {
     qsizetype i = 0;
     const qsizetype size = line.size();
     while (i < size && line[i] != u';' && line[i] != u':')
@@ -107,10 +208,11 @@ bool ParseProperty(QStringView line, TVCardProperty& property, QStringView& valu
     QStringView name = line.first(i);
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0) {
-        property.Group = name.first(dot).toString();
+        property.Group = AppendSpan(card.Text, name.first(dot));
         name = name.sliced(dot + 1);
     }
-    property.Name = UpperAscii(name.trimmed());
+    property.Name = AppendUpperAscii(card.Text, name.trimmed());
+    property.FirstParameter = card.Parameters.size();
     while (i < size && line[i] == u';') {
         const qsizetype start = ++i;
         bool quoted = false;
@@ -122,45 +224,11 @@ bool ParseProperty(QStringView line, TVCardProperty& property, QStringView& valu
         if (i == size)
             return false;
         const QStringView param = line.sliced(start, i - start).trimmed();
-        if (param.isEmpty())
-            continue;
-        TVCardParameter parameter;
-        const qsizetype equals = param.indexOf(u'=');
-        if (equals < 0) {
-            const QString bare = param.toString().toUpper();
-            parameter.Name =
-                IsEncodingWord(bare) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE");
-            parameter.Values.append(bare);
-        } else {
-            parameter.Name = param.first(equals).trimmed().toString().toUpper();
-            parameter.Values = SplitParameterValues(param.sliced(equals + 1));
-            const bool upper = parameter.Name == QLatin1StringView("TYPE") ||
-                               parameter.Name == QLatin1StringView("ENCODING");
-            if (parameter.Name == QLatin1StringView("TYPE")) {
-                // TYPE="work,voice" is a list too.
-                QStringList types;
-                for (const QString& v : parameter.Values)
-                    types.append(v.split(u','));
-                parameter.Values = types;
-            }
-            for (QString& v : parameter.Values) {
-                v = v.trimmed();
-                if (upper)
-                    v = v.toUpper();
-            }
-        }
-        property.Parameters.append(std::move(parameter));
+        if (!param.isEmpty())
+            AddParameter(card, property, param);
     }
-    for (const TVCardParameter& parameter : property.Parameters) {
-        if (parameter.Name == QLatin1StringView("PREF")) {
-            bool ok = false;
-            const int pref = parameter.Values.value(0).toInt(&ok);
-            property.Preference = std::min(property.Preference, ok ? std::clamp(pref, 1, 100) : 1);
-        } else if (parameter.Name == QLatin1StringView("TYPE") &&
-                   parameter.Values.contains(QLatin1StringView("PREF"))) {
-            property.Preference = 1;
-        }
-    }
+    if (property.Types & VCardPref)
+        property.Preference = 1;
     value = line.sliced(i + 1);
     return true;
 }
@@ -190,7 +258,10 @@ public:
         FOpen = true;
         FFault.clear();
         FCard.Version.clear();
-        FCard.Properties.clear(); // keeps its room for the next card
+        // Each keeps its room for the next card.
+        FCard.Text.resize(0);
+        FCard.Properties.clear();
+        FCard.Parameters.clear();
         FCard.Line = line;
     }
     void End() {
@@ -214,35 +285,45 @@ public:
     bool IsOpen() const { return FOpen; }
 
     void Add(QStringView line) {
+        if (!FFault.isEmpty())
+            return;
+        // Whatever a dropped line put into the card's text goes again.
+        const qsizetype textSize = FCard.Text.size();
+        const qsizetype parameterCount = FCard.Parameters.size();
+        const auto drop = [&] {
+            FCard.Text.truncate(textSize);
+            FCard.Parameters.resize(parameterCount);
+        };
         TVCardProperty property;
         QStringView raw;
-        if (!FFault.isEmpty() || !ParseProperty(line, property, raw))
-            return; // a line without ':' carries no value
-        if (property.Name == QLatin1StringView("VERSION")) {
+        if (!ParseProperty(line, FCard, property, raw))
+            return drop(); // a line without ':' carries no value
+        const QStringView name = FCard.Name(property);
+        if (name == QLatin1StringView("VERSION")) {
             FCard.Version = raw.trimmed().toString();
-            return;
+            return drop();
         }
-        const QString encoding = property.Parameter(QLatin1StringView("ENCODING")).toUpper();
+        const QStringView encoding = FCard.Parameter(property, QLatin1StringView("ENCODING"));
         if (encoding == QLatin1StringView("B") || encoding == QLatin1StringView("BASE64")) {
             if (!IsBase64(raw))
-                FFault = QStringLiteral("Ein Base64-Wert (%1) ist beschädigt.").arg(property.Name);
+                FFault = QStringLiteral("Ein Base64-Wert (%1) ist beschädigt.").arg(name);
             property.Binary = true;
         } else if (encoding == QLatin1StringView("QUOTED-PRINTABLE")) {
             if (!DecodeQuotedPrintable(raw, FBytes)) {
-                FFault = QStringLiteral("Ein Quoted-Printable-Wert (%1) ist beschädigt.")
-                             .arg(property.Name);
-                return;
+                FFault = QStringLiteral("Ein Quoted-Printable-Wert (%1) ist beschädigt.").arg(name);
+                return drop();
             }
-            property.Value =
-                DecodeCharset(FBytes, property.Parameter(QLatin1StringView("CHARSET")));
+            const QString charset =
+                FCard.Parameter(property, QLatin1StringView("CHARSET")).toString();
+            property.Value = AppendSpan(FCard.Text, DecodeCharset(FBytes, charset));
         } else {
-            property.Value = raw.toString();
+            property.Value = AppendSpan(FCard.Text, raw);
         }
-        if (!property.Binary && property.Value.size() > MaxVCardTextValue) {
-            FFault = QStringLiteral("Eine Zeile (%1) ist zu lang.").arg(property.Name);
-            return;
+        if (!property.Binary && property.Value.Size > MaxVCardTextValue) {
+            FFault = QStringLiteral("Eine Zeile (%1) ist zu lang.").arg(name);
+            return drop();
         }
-        FCard.Properties.append(std::move(property));
+        FCard.Properties.append(property);
     }
 
 private:
@@ -256,30 +337,35 @@ private:
     QByteArray FBytes;
 };
 
-bool IsMarker(QStringView line, QLatin1StringView word) {
-    // "BEGIN:VCARD" in any case, blanks around the value allowed.
+enum class TMarker { None, Begin, End };
+
+// "BEGIN:VCARD" or "END:VCARD" in any case, blanks around the name and value allowed.
+TMarker MarkerOf(QStringView line) {
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0)
-        return false;
-    return line.first(colon).trimmed().compare(word, Qt::CaseInsensitive) == 0 &&
-           line.sliced(colon + 1).trimmed().compare(QLatin1StringView("VCARD"),
-                                                    Qt::CaseInsensitive) == 0;
+        return TMarker::None;
+    const QStringView head = line.first(colon).trimmed();
+    const auto is = [head](QLatin1StringView word) {
+        return head.size() == word.size() && head.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    const TMarker marker = is(QLatin1StringView("BEGIN")) ? TMarker::Begin
+                           : is(QLatin1StringView("END")) ? TMarker::End
+                                                          : TMarker::None;
+    if (marker == TMarker::None || line.sliced(colon + 1).trimmed().compare(
+                                       QLatin1StringView("VCARD"), Qt::CaseInsensitive) != 0)
+        return TMarker::None;
+    return marker;
 }
 
 } // namespace
 
-QString TVCardProperty::Parameter(QLatin1StringView name) const {
-    for (const TVCardParameter& parameter : Parameters)
-        if (parameter.Name == name && !parameter.Values.isEmpty())
-            return parameter.Values.first();
-    return QString();
-}
-
-bool TVCardProperty::HasType(QLatin1StringView type) const {
-    for (const TVCardParameter& parameter : Parameters)
-        if (parameter.Name == QLatin1StringView("TYPE") && parameter.Values.contains(type))
-            return true;
-    return false;
+QStringView TVCard::Parameter(const TVCardProperty& property, QLatin1StringView name) const {
+    for (qsizetype i = 0; i < property.ParameterCount; ++i) {
+        const TVCardParameter& parameter = Parameters[property.FirstParameter + i];
+        if (Of(parameter.Name) == name)
+            return Of(parameter.Value);
+    }
+    return QStringView();
 }
 
 bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error) {
@@ -288,28 +374,106 @@ bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error) {
         bytes, [&file](const TVCard& card) { file.Cards.append(card); }, file.Skipped, error);
 }
 
-bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& take,
-                QVector<TVCardSkip>& skipped, QString& error) {
-    const QString text = DecodeText(bytes);
-    const qsizetype size = text.size();
-    const QChar* data = text.constData();
-    TCardBuilder builder(take, skipped);
-    bool anyCard = false;
+namespace {
 
-    // Physical lines one by one; a logical line is complete when the next one does not
-    // continue it.
-    qsizetype pos = 0;
+// Where a physical line ends in the units; CR LF, CR and LF each end one.
+template <class Unit> qsizetype LineEnd(const Unit* data, qsizetype pos, qsizetype size) {
+    while (pos < size && data[pos] != '\r' && data[pos] != '\n')
+        ++pos;
+    return pos;
+}
+
+template <class Unit> qsizetype NextLineStart(const Unit* data, qsizetype end, qsizetype size) {
+    if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+        ++end;
+    return end + 1;
+}
+
+// Physical lines of text decoded as a whole (UTF-16 files, Windows-1252).
+class TTextLines {
+public:
+    explicit TTextLines(QString text) : FText(std::move(text)) {}
+
+    bool Next(QStringView& line) {
+        const qsizetype size = FText.size();
+        if (FPos >= size)
+            return false;
+        const QChar* data = FText.constData();
+        const qsizetype end = LineEnd(data, FPos, size);
+        line = QStringView(data + FPos, end - FPos);
+        FPos = NextLineStart(data, end, size);
+        return true;
+    }
+
+private:
+    QString FText;
+    qsizetype FPos = 0;
+};
+
+// Physical lines of valid UTF-8, each decoded only when it is reached: a large file never
+// exists twice in memory. A line stays valid until the next but one call.
+class TUtf8Lines {
+public:
+    explicit TUtf8Lines(QByteArrayView bytes) : FBytes(bytes) {}
+
+    bool Next(QStringView& line) {
+        const qsizetype size = FBytes.size();
+        if (FPos >= size)
+            return false;
+        const char* data = FBytes.data();
+        const qsizetype end = LineEnd(data, FPos, size);
+        QString& buffer = FBuffers[FNext];
+        FNext ^= 1;
+        Decode(FBytes.sliced(FPos, end - FPos), buffer);
+        line = buffer;
+        FPos = NextLineStart(data, end, size);
+        return true;
+    }
+
+private:
+    // The bytes are known to be valid UTF-8 and a line never splits a sequence.
+    static void Decode(QByteArrayView in, QString& out) {
+        out.resize(in.size()); // never more UTF-16 units than UTF-8 bytes
+        char16_t* begin = reinterpret_cast<char16_t*>(out.data());
+        char16_t* dst = begin;
+        const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+        const auto* end = p + in.size();
+        while (p < end) {
+            const unsigned c = *p;
+            if (c < 0x80) {
+                *dst++ = char16_t(c);
+                p += 1;
+            } else if (c < 0xE0) {
+                *dst++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (c < 0xF0) {
+                *dst++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else {
+                const char32_t ucs4 = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
+                                      ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+                *dst++ = QChar::highSurrogate(ucs4);
+                *dst++ = QChar::lowSurrogate(ucs4);
+                p += 4;
+            }
+        }
+        out.resize(dst - begin);
+    }
+
+    QByteArrayView FBytes;
+    qsizetype FPos = 0;
+    QString FBuffers[2];
+    int FNext = 0;
+};
+
+// Logical lines (folding and quoted-printable soft breaks undone) to the builder; true
+// when the lines held a BEGIN:VCARD.
+template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
+    bool anyCard = false;
     int lineNumber = 0;
     const auto nextLine = [&](QStringView& line) {
-        if (pos >= size)
+        if (!lines.Next(line))
             return false;
-        qsizetype end = pos;
-        while (end < size && data[end] != u'\r' && data[end] != u'\n')
-            ++end;
-        line = QStringView(data + pos, end - pos);
-        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
-            ++end;
-        pos = end + 1;
         ++lineNumber;
         return true;
     };
@@ -319,25 +483,32 @@ bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& 
     bool have = nextLine(line);
     while (have) {
         const int startLine = lineNumber;
-        QStringView current = line;
+        // Once folded, current is only read through logical: the line source may reuse it.
+        const QStringView current = line;
         bool folded = false;
+        const auto startFold = [&] {
+            if (!folded) {
+                logical.resize(0);
+                logical.append(current);
+                folded = true;
+            }
+        };
         have = nextLine(line);
         int qp = -1; // asked once, and only of a line that ends in '='
         // Soft line breaks of quoted-printable, then ordinary folding.
         while (have) {
             const QStringView tail = folded ? QStringView(logical) : current;
-            if (tail.endsWith(u'=') && (qp < 0 ? (qp = IsQuotedPrintableLine(current)) : qp)) {
-                if (!folded) {
-                    logical = current.toString();
-                    folded = true;
-                }
+            // Asked before the first soft break: logical still begins with current then.
+            const auto isQuotedPrintable = [&] {
+                return IsQuotedPrintableLine(folded ? QStringView(logical).first(current.size())
+                                                    : current);
+            };
+            if (tail.endsWith(u'=') && (qp < 0 ? (qp = isQuotedPrintable()) : qp)) {
+                startFold();
                 logical.chop(1);
                 logical.append(line);
             } else if (IsFoldContinuation(line)) {
-                if (!folded) {
-                    logical = current.toString();
-                    folded = true;
-                }
+                startFold();
                 logical.append(line.sliced(1));
             } else {
                 break;
@@ -347,16 +518,44 @@ bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& 
         const QStringView whole = folded ? QStringView(logical) : current;
         if (whole.trimmed().isEmpty())
             continue;
-        if (IsMarker(whole, QLatin1StringView("BEGIN"))) {
+        const TMarker marker = MarkerOf(whole);
+        if (marker == TMarker::Begin) {
             anyCard = true;
             builder.Begin(startLine);
-        } else if (IsMarker(whole, QLatin1StringView("END"))) {
+        } else if (marker == TMarker::End) {
             builder.End();
         } else if (builder.IsOpen()) {
             builder.Add(whole);
         }
     }
     builder.Finish();
+    return anyCard;
+}
+
+// UTF-8 without a BOM, or with one, when every byte after it is valid: decoded line by line.
+bool IsCleanUtf8(QByteArrayView bytes, QByteArrayView& text) {
+    text = bytes;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = bytes.sliced(3);
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return false;
+    return text.isValidUtf8();
+}
+
+} // namespace
+
+bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& take,
+                QVector<TVCardSkip>& skipped, QString& error) {
+    TCardBuilder builder(take, skipped);
+    bool anyCard = false;
+    if (QByteArrayView text; IsCleanUtf8(bytes, text)) {
+        TUtf8Lines lines(text);
+        anyCard = ReadLines(lines, builder);
+    } else {
+        // Whatever DecodeText makes of it, as for every other text file.
+        TTextLines lines(DecodeText(bytes));
+        anyCard = ReadLines(lines, builder);
+    }
     if (!anyCard) {
         error = QStringLiteral("Die Datei enthält keine vCard (BEGIN:VCARD fehlt).");
         return false;
@@ -390,6 +589,7 @@ QString UnescapeVCardText(QStringView value) {
 
 QStringList SplitVCardValue(QStringView value, QChar separator) {
     QStringList parts;
+    parts.reserve(value.count(separator) + 1); // escaped ones included: a little too much
     qsizetype start = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\') {

@@ -12,31 +12,62 @@
 
 namespace vindera {
 
+// A piece of a card's Text: names, parameters and values are kept there, not each in a
+// string of its own.
+struct TVCardSpan {
+    qsizetype Offset = 0;
+    qsizetype Size = 0;
+};
+
+// The TYPE values the mapping looks at, upper case or not, bare 2.1 types included.
+enum TVCardType : unsigned {
+    VCardHome = 1u << 0,
+    VCardWork = 1u << 1,
+    VCardCell = 1u << 2,
+    VCardFax = 1u << 3,
+    VCardVoice = 1u << 4,
+    VCardPager = 1u << 5,
+    VCardPref = 1u << 6,
+    VCardInternet = 1u << 7,
+};
+
+// A parameter other than TYPE with its first value (ENCODING upper case, others as written).
 struct TVCardParameter {
-    QString Name;       // upper case; a bare 2.1 type ("CELL") is stored under TYPE
-    QStringList Values; // TYPE values upper case, others as written
+    TVCardSpan Name; // upper case; a bare encoding word ("BASE64") is stored under ENCODING
+    TVCardSpan Value;
 };
 
 struct TVCardProperty {
-    QString Group; // "item1" of "item1.TEL", as written
-    QString Name;  // upper case
-    QVector<TVCardParameter> Parameters;
+    TVCardSpan Group; // "item1" of "item1.TEL", as written
+    TVCardSpan Name;  // upper case
     // Quoted-printable and charset already decoded; backslash escapes still in.
-    QString Value;
+    TVCardSpan Value;
+    qsizetype FirstParameter = 0; // into TVCard::Parameters
+    qsizetype ParameterCount = 0;
+    unsigned Types = 0; // TVCardType bits
     // Inline binary data (base64); Value is empty then.
     bool Binary = false;
     // 1 (most preferred) to 100 from PREF=n or TYPE=PREF; 101 without preference.
     int Preference = 101;
-
-    // The first value of the parameter, empty when it is absent.
-    QString Parameter(QLatin1StringView name) const;
-    bool HasType(QLatin1StringView type) const;
 };
 
 struct TVCard {
     int Line = 0;    // 1-based line of BEGIN:VCARD
     QString Version; // as written; empty when the card names none
+    QString Text;    // what the spans point into
     QVector<TVCardProperty> Properties;
+    QVector<TVCardParameter> Parameters;
+
+    QStringView Of(TVCardSpan span) const {
+        return QStringView(Text).sliced(span.Offset, span.Size);
+    }
+    QStringView Name(const TVCardProperty& property) const { return Of(property.Name); }
+    QStringView Value(const TVCardProperty& property) const { return Of(property.Value); }
+    // The first value of the parameter (name upper case), empty when it is absent.
+    QStringView Parameter(const TVCardProperty& property, QLatin1StringView name) const;
+    static bool HasType(const TVCardProperty& property, TVCardType type) {
+        return (property.Types & type) != 0;
+    }
 };
 
 // A card that was left out, and why (German, for the user).

@@ -15,6 +15,8 @@
 #include <QUuid>
 
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace vindera {
 
@@ -23,139 +25,318 @@ namespace {
 // The namespace of our card UIDs (a name-based UUID of each address's fields).
 const QUuid kUidNamespace(QStringLiteral("{6f1c2a8e-4b7d-5e30-9a61-2d84c0f3b915}"));
 
-QString JoinNonEmpty(const QString& a, const QString& b) {
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return a + u' ' + b;
-}
-
 // "12345 Köln" as postal code and town; anything else is the town alone.
-void SplitLocation(const QString& location, QString& code, QString& town) {
+void SplitLocation(QStringView location, QStringView& code, QStringView& town) {
     const qsizetype space = location.indexOf(u' ');
     if (space > 0 && space + 1 < location.size()) {
-        const QStringView token = QStringView(location).first(space);
+        const QStringView token = location.first(space);
         bool digit = false, blank = false;
         for (QChar c : token) {
             digit = digit || c.isDigit();
             blank = blank || c.isSpace();
         }
         if (digit && !blank) {
-            code = token.toString();
-            town = location.mid(space + 1);
+            code = token;
+            town = location.sliced(space + 1);
             return;
         }
     }
-    code.clear();
+    code = QStringView();
     town = location;
 }
 
-QString PercentEncoded(const QString& handle) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(handle, "@"));
+// A number of exactly width digits, with leading zeros.
+void AppendDigits(QByteArray& out, int value, int width) {
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, width);
 }
 
-QString Birthday(TDateTime value, bool v4) {
-    if (value == 0)
-        return QString();
-    const QDate date = DateTimeToQDate(value);
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        return QString();
-    if (IsYearlessBirthday(value))
-        return date.toString(v4 ? QStringLiteral("--MMdd") : QStringLiteral("--MM-dd"));
-    return date.toString(v4 ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd"));
+// yyyyMMdd or yyyy-MM-dd, --MMdd or --MM-dd without a year.
+void AppendDate(QByteArray& out, int year, int month, int day, bool v4) {
+    if (year < 0) {
+        out.append("--");
+    } else {
+        AppendDigits(out, year, 4);
+        if (!v4)
+            out.append('-');
+    }
+    AppendDigits(out, month, 2);
+    if (!v4)
+        out.append('-');
+    AppendDigits(out, day, 2);
 }
 
-QString Revision(TDateTime value, bool v4) {
-    if (value == 0)
-        return QString();
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDateTime local = DateTimeToQDateTime(value, zone);
-    if (!local.isValid())
-        return QString();
-    const QDateTime utc = local.toUTC();
-    if (utc.date().year() < 1 || utc.date().year() > 9999)
-        return QString();
-    return utc.toString(v4 ? QStringLiteral("yyyyMMdd'T'HHmmss'Z'")
-                           : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+struct TCivil {
+    int Year = 0, Month = 0, Day = 0;
+    int Seconds = 0; // of the day
+};
+
+qint64 FloorDiv(qint64 value, qint64 step) {
+    const qint64 q = value / step;
+    return q * step > value ? q - 1 : q;
 }
+
+// The proleptic Gregorian date and time of ms since 1970-01-01 00:00, as QDate and QTime
+// give it, without asking the calendar for each part.
+TCivil CivilOf(qint64 ms) {
+    constexpr qint64 dayMs = 86400000;
+    const qint64 days = FloorDiv(ms, dayMs);
+    TCivil civil;
+    civil.Seconds = int((ms - days * dayMs) / 1000);
+    // Days to year, month and day in eras of 400 years that begin on 1 March.
+    const qint64 z = days + 719468;
+    const qint64 era = FloorDiv(z, 146097);
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    civil.Day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    civil.Month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    civil.Year = int(yearOfEra + era * 400 + (civil.Month <= 2 ? 1 : 0));
+    return civil;
+}
+
+bool AppendBirthday(QByteArray& out, TDateTime value, bool v4) {
+    qint64 wall = 0;
+    if (value == 0 || !DateTimeToWallClockMs(value, wall))
+        return false;
+    const TCivil date = CivilOf(wall);
+    if (date.Year < 1 || date.Year > 9999)
+        return false;
+    out.append("BDAY:");
+    AppendDate(out, IsYearlessBirthday(value) ? -1 : date.Year, date.Month, date.Day, v4);
+    out.append("\r\n");
+    return true;
+}
+
+// Local time to UTC for many values: the zone is asked once per local day, at both ends
+// and for its next change. A day with a change is converted value by value as before.
+class TUtcOffsets {
+public:
+    // The UTC moment of the local date and time in ms since the epoch, as QDateTime::toUTC
+    // gives it; false when there is none.
+    bool ToUtc(TDateTime value, qint64& utc) {
+        qint64 wall = 0;
+        if (!DateTimeToWallClockMs(value, wall))
+            return false;
+        const qint64 day = FloorDiv(wall, DayMs) * DayMs;
+        auto it = FDays.constFind(day);
+        if (it == FDays.cend())
+            it = FDays.insert(day, OffsetOfDay(day));
+        if (!*it) {
+            const QDateTime local = DateTimeToQDateTime(value, Zone());
+            if (!local.isValid())
+                return false;
+            utc = local.toMSecsSinceEpoch();
+            return true;
+        }
+        utc = wall - **it;
+        return true;
+    }
+
+private:
+    static constexpr qint64 DayMs = 24 * 60 * 60 * 1000;
+
+    static const QTimeZone& Zone() {
+        static const QTimeZone zone = QTimeZone::systemTimeZone();
+        return zone;
+    }
+    // Offset of the zone at a wall clock; none in a gap, where Qt moves the clock itself.
+    static std::optional<qint64> OffsetAt(qint64 wall) {
+        const QDateTime asUtc = QDateTime::fromMSecsSinceEpoch(wall, QTimeZone::utc());
+        const QDateTime local(asUtc.date(), asUtc.time(), Zone());
+        if (!local.isValid() || local.date() != asUtc.date() || local.time() != asUtc.time())
+            return std::nullopt;
+        return wall - local.toMSecsSinceEpoch();
+    }
+    static std::optional<qint64> OffsetOfDay(qint64 start) {
+        const qint64 end = start + DayMs - 1;
+        const std::optional<qint64> first = OffsetAt(start), last = OffsetAt(end);
+        if (!first || !last || *first != *last)
+            return std::nullopt;
+        // Two changes that cancel out within the day show only in the zone's transitions.
+        if (Zone().hasTransitions()) {
+            const QDateTime after =
+                QDateTime::fromMSecsSinceEpoch(start - *first, QTimeZone::utc());
+            const QTimeZone::OffsetData next = Zone().nextTransition(after);
+            if (next.atUtc.isValid() && next.atUtc.toMSecsSinceEpoch() <= end - *last)
+                return std::nullopt;
+        }
+        return first;
+    }
+
+    QHash<qint64, std::optional<qint64>> FDays;
+};
+
+bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offsets) {
+    qint64 utc = 0;
+    if (value == 0 || !offsets.ToUtc(value, utc))
+        return false;
+    const TCivil time = CivilOf(utc);
+    if (time.Year < 1 || time.Year > 9999)
+        return false;
+    out.append("REV:");
+    AppendDate(out, time.Year, time.Month, time.Day, v4);
+    out.append('T');
+    AppendDigits(out, time.Seconds / 3600, 2);
+    if (!v4)
+        out.append(':');
+    AppendDigits(out, time.Seconds / 60 % 60, 2);
+    if (!v4)
+        out.append(':');
+    AppendDigits(out, time.Seconds % 60, 2);
+    out.append("Z\r\n");
+    return true;
+}
+
+// As QUuid::toByteArray(QUuid::WithoutBraces) writes it.
+void AppendUuid(QByteArray& out, const QUuid& uid) {
+    const QByteArray bytes = uid.toRfc4122();
+    static constexpr char hex[] = "0123456789abcdef";
+    char text[36];
+    char* p = text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *p++ = '-';
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        *p++ = hex[byte >> 4];
+        *p++ = hex[byte & 0xF];
+    }
+    out.append(text, sizeof text);
+}
+
+// Name-based UUIDs (version 5) as QUuid::createUuidV5 makes them, with one hash reused.
+class TUuidMaker {
+public:
+    explicit TUuidMaker(const QUuid& ns) : FNamespace(ns.toRfc4122()) {}
+
+    QUuid Make(const QByteArray& name) {
+        FHash.reset();
+        FHash.addData(FNamespace);
+        FHash.addData(name);
+        const QByteArrayView digest = FHash.resultView();
+        QUuid uid = QUuid::fromRfc4122(digest.first(16));
+        uid.data3 = (uid.data3 & 0x0FFF) | (5 << 12);
+        uid.data4[0] = (uid.data4[0] & 0x3F) | 0x80;
+        return uid;
+    }
+
+private:
+    QByteArray FNamespace;
+    QCryptographicHash FHash{QCryptographicHash::Sha1};
+};
 
 class TCardWriter {
 public:
     TCardWriter(QByteArray& out, const TVCardExportOptions& options)
         : FOut(out), FV4(options.Version == TVCardVersion::V40), FBank(options.IncludeBank) {}
 
-    void Write(const TAddressEntry& a, const QString& category, const QString& uid) {
-        Line(QStringLiteral("BEGIN:VCARD"));
-        Line(FV4 ? QStringLiteral("VERSION:4.0") : QStringLiteral("VERSION:3.0"));
-        Line(QStringLiteral("PRODID:-//Vindera//Vindera//DE"));
-        Line(QStringLiteral("UID:") + uid);
-        Line(QStringLiteral("FN:") + EscapeContentText(JoinNonEmpty(a.FirstName, a.LastName)));
-        Line(QStringLiteral("N:") + EscapeContentText(a.LastName) + u';' +
-             EscapeContentText(a.FirstName) + QStringLiteral(";;;"));
+    void Write(const TAddressEntry& a, const QString& category, const QUuid& uid) {
+        FOut.append("BEGIN:VCARD\r\n");
+        FOut.append(FV4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
+        FOut.append("PRODID:-//Vindera//Vindera//DE\r\n");
+        FOut.append("UID:urn:uuid:");
+        AppendUuid(FOut, uid);
+        FOut.append("\r\n");
+        Start("FN:");
+        Escaped(a.FirstName);
+        if (!a.FirstName.isEmpty() && !a.LastName.isEmpty())
+            FOut.append(' ');
+        Escaped(a.LastName);
+        End();
+        Start("N:");
+        Escaped(a.LastName);
+        FOut.append(';');
+        Escaped(a.FirstName);
+        FOut.append(";;;");
+        End();
         if (!a.Street.isEmpty() || !a.Location.isEmpty()) {
-            QString code, town;
+            QStringView code, town;
             SplitLocation(a.Location, code, town);
-            Line(Typed(QStringLiteral("ADR"), "home") + QStringLiteral(":;;") +
-                 EscapeContentText(a.Street) + u';' + EscapeContentText(town) +
-                 QStringLiteral(";;") + EscapeContentText(code) + u';');
+            Start(FV4 ? "ADR;TYPE=home:;;" : "ADR;TYPE=HOME:;;");
+            Escaped(a.Street);
+            FOut.append(';');
+            Escaped(town);
+            FOut.append(";;");
+            Escaped(code);
+            FOut.append(';');
+            End();
         }
-        Tel(a.TelPrivate, "home,voice");
-        Tel(a.MobilPrivate, "home,cell");
-        Tel(a.FaxPrivate, "home,fax");
-        Tel(a.TelBusiness, "work,voice");
-        Tel(a.MobilBusiness, "work,cell");
-        Tel(a.FaxBusiness, "work,fax");
-        if (!a.PEmail.isEmpty())
-            Line(Typed(QStringLiteral("EMAIL"), FV4 ? "home" : "internet,home") + u':' +
-                 EscapeContentText(a.PEmail));
-        if (!a.BEmail.isEmpty())
-            Line(Typed(QStringLiteral("EMAIL"), FV4 ? "work" : "internet,work") + u':' +
-                 EscapeContentText(a.BEmail));
-        Text(QStringLiteral("URL"), a.WebSite);
-        if (const QString birthday = Birthday(a.Birthday, FV4); !birthday.isEmpty())
-            Line(QStringLiteral("BDAY:") + birthday);
-        Messenger(a.ICQ, QLatin1StringView(IcqScheme), QStringLiteral("X-ICQ"));
-        Messenger(a.MSN, QLatin1StringView(MsnScheme), QStringLiteral("X-MSN"));
-        Messenger(a.YAHOO, QLatin1StringView(YahooScheme), QStringLiteral("X-YAHOO"));
+        Tel(a.TelPrivate, "home,voice", "HOME,VOICE");
+        Tel(a.MobilPrivate, "home,cell", "HOME,CELL");
+        Tel(a.FaxPrivate, "home,fax", "HOME,FAX");
+        Tel(a.TelBusiness, "work,voice", "WORK,VOICE");
+        Tel(a.MobilBusiness, "work,cell", "WORK,CELL");
+        Tel(a.FaxBusiness, "work,fax", "WORK,FAX");
+        Text(FV4 ? "EMAIL;TYPE=home:" : "EMAIL;TYPE=INTERNET,HOME:", a.PEmail);
+        Text(FV4 ? "EMAIL;TYPE=work:" : "EMAIL;TYPE=INTERNET,WORK:", a.BEmail);
+        Text("URL:", a.WebSite);
+        AppendBirthday(FOut, a.Birthday, FV4);
+        Messenger(a.ICQ, IcqScheme, "X-ICQ:");
+        Messenger(a.MSN, MsnScheme, "X-MSN:");
+        Messenger(a.YAHOO, YahooScheme, "X-YAHOO:");
         OtherMessenger(a.OtherMessenger);
-        Text(QStringLiteral("CATEGORIES"), category);
-        Text(QStringLiteral("NOTE"), a.Comment);
+        Text("CATEGORIES:", category);
+        Text("NOTE:", a.Comment);
         if (FBank) {
             for (TLDO column : {ldoKtoInhaber, ldoBank, ldoBLZ, ldoKtoNr}) {
                 const QString& value = a.*LDOTextField(column);
                 if (!value.isEmpty())
-                    Text(QStringLiteral("NOTE"), LDOCaption(column) + QStringLiteral(": ") + value);
+                    Text("NOTE:", LDOCaption(column) + QStringLiteral(": ") + value);
             }
         }
-        if (const QString rev = Revision(a.LastChanged, FV4); !rev.isEmpty())
-            Line(QStringLiteral("REV:") + rev);
-        Line(QStringLiteral("END:VCARD"));
+        AppendRevision(FOut, a.LastChanged, FV4, FOffsets);
+        FOut.append("END:VCARD\r\n");
     }
 
 private:
-    void Line(const QString& line) { AppendContentLine(FOut, line); }
+    // A line is built in the output and folded there when it is done.
+    void Start(const char* head) {
+        FStart = FOut.size();
+        FOut.append(head);
+    }
+    void End() { EndContentLine(FOut, FStart); }
+    void Escaped(QStringView text) { AppendEscapedUtf8(FOut, text); }
 
-    QString Typed(const QString& name, const char* types) const {
-        const QString list = QString::fromLatin1(types);
-        return name + QStringLiteral(";TYPE=") + (FV4 ? list : list.toUpper());
+    void Text(const char* head, QStringView value) {
+        if (value.isEmpty())
+            return;
+        Start(head);
+        Escaped(value);
+        End();
     }
 
-    void Text(const QString& name, const QString& value) {
-        if (!value.isEmpty())
-            Line(name + u':' + EscapeContentText(value));
+    void Tel(const QString& number, const char* v4Types, const char* v3Types) {
+        if (number.isEmpty())
+            return;
+        Start("TEL;TYPE=");
+        FOut.append(FV4 ? v4Types : v3Types);
+        FOut.append(':');
+        Escaped(number);
+        End();
     }
 
-    void Tel(const QString& number, const char* types) {
-        if (!number.isEmpty())
-            Line(Typed(QStringLiteral("TEL"), types) + u':' + EscapeContentText(number));
+    void Impp(const char* scheme, QStringView kindScheme, const QString& handle) {
+        Start("IMPP:");
+        if (scheme)
+            FOut.append(scheme);
+        else
+            AppendUtf8(FOut, kindScheme);
+        FOut.append(':');
+        FOut.append(QUrl::toPercentEncoding(handle, "@"));
+        End();
     }
 
-    void Messenger(const QString& handle, QLatin1StringView scheme, const QString& property) {
+    void Messenger(const QString& handle, const char* scheme, const char* property) {
         if (handle.isEmpty())
             return;
         if (FV4)
-            Line(QStringLiteral("IMPP:") + scheme + u':' + PercentEncoded(handle));
+            Impp(scheme, {}, handle);
         else
             Text(property, handle);
     }
@@ -168,25 +349,31 @@ private:
             const QString kind = text.left(colon), handle = text.mid(colon + 2);
             if (const QString property = MessengerPropertyOfKind(kind);
                 !FV4 && !property.isEmpty()) {
-                Text(property, handle);
+                Start("");
+                AppendUtf8(FOut, property);
+                FOut.append(':');
+                Escaped(handle);
+                End();
                 return;
             }
             if (const QString scheme = MessengerSchemeOfKind(kind); !scheme.isEmpty()) {
-                Line(QStringLiteral("IMPP:") + scheme + u':' + PercentEncoded(handle));
+                Impp(nullptr, scheme, handle);
                 return;
             }
         }
         // Free text that names no messenger we know reads back only as our own property.
-        Text(QStringLiteral("X-VINDERA-MESSENGER"), text);
+        Text("X-VINDERA-MESSENGER:", text);
     }
 
     QByteArray& FOut;
     bool FV4;
     bool FBank;
+    qsizetype FStart = 0;
+    TUtcOffsets FOffsets;
 };
 
 void AddBytes(QByteArray& key, const QString& text) {
-    key.append(text.toUtf8());
+    AppendUtf8(key, text);
     key.append('\x1f');
 }
 
@@ -219,19 +406,24 @@ QVector<const TAddressEntry*> VCardExportCategory(const TProjectOptions& project
     return addresses;
 }
 
-QByteArray WriteVCards(const TProjectOptions& project,
-                       const QVector<const TAddressEntry*>& addresses,
-                       const TVCardExportOptions& options) {
+namespace {
+
+// Writes the cards into out and hands it to flush whenever it holds at least flushAt bytes,
+// then once more at the end; false as soon as flush fails.
+template <class Flush>
+bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntry*>& addresses,
+                const TVCardExportOptions& options, QByteArray& out, qsizetype flushAt,
+                Flush&& flush) {
     QHash<std::int32_t, QString> categories;
     if (project.CatList)
         for (const TCatEntry& category : *project.CatList)
             if (!categories.contains(category.CatId))
                 categories.insert(category.CatId, category.CatName);
-    QByteArray out;
-    out.reserve(addresses.size() * 400);
     TCardWriter writer(out, options);
     QHash<QUuid, int> used;
+    used.reserve(addresses.size());
     QByteArray key;
+    TUuidMaker uuids(kUidNamespace);
     for (const TAddressEntry* entry : addresses) {
         key.clear();
         for (QString TAddressEntry::*field :
@@ -243,26 +435,53 @@ QByteArray WriteVCards(const TProjectOptions& project,
         AddNumber(key, entry->Birthday);
         AddNumber(key, entry->LastChanged);
         AddNumber(key, entry->CategoryId);
-        QUuid uid = QUuid::createUuidV5(kUidNamespace, key);
+        QUuid uid = uuids.Make(key);
         // Two equal addresses still get two UIDs: the n-th copy adds its number.
-        if (const int seen = used.value(uid); seen > 0) {
-            used.insert(uid, seen + 1);
-            key.append(QByteArray::number(seen));
-            uid = QUuid::createUuidV5(kUidNamespace, key);
+        if (int& seen = used[uid]; seen > 0) {
+            key.append(QByteArray::number(seen++));
+            uid = uuids.Make(key);
+            ++used[uid];
+        } else {
+            seen = 1;
         }
-        used.insert(uid, used.value(uid) + 1);
-        writer.Write(*entry, categories.value(entry->CategoryId),
-                     QStringLiteral("urn:uuid:") + uid.toString(QUuid::WithoutBraces));
+        writer.Write(*entry, categories.value(entry->CategoryId), uid);
+        if (out.size() >= flushAt) {
+            if (!flush(out))
+                return false;
+            out.resize(0); // keeps its room
+        }
     }
-    return out;
+    return out.isEmpty() || flush(out);
+}
+
+} // namespace
+
+QByteArray WriteVCards(const TProjectOptions& project,
+                       const QVector<const TAddressEntry*>& addresses,
+                       const TVCardExportOptions& options) {
+    QByteArray out;
+    out.reserve(addresses.size() * 400);
+    QByteArray whole;
+    WriteCards(project, addresses, options, out, std::numeric_limits<qsizetype>::max(),
+               [&whole](const QByteArray& bytes) {
+                   whole = bytes;
+                   return true;
+               });
+    return whole;
 }
 
 bool ExportVCardFile(const QString& fileName, const TProjectOptions& project,
                      const QVector<const TAddressEntry*>& addresses,
                      const TVCardExportOptions& options, QString& error) {
-    const QByteArray bytes = WriteVCards(project, addresses, options);
-    const bool written = WritePrivateFile(
-        fileName, [&](QIODevice& device) { return device.write(bytes) == bytes.size(); });
+    // Written in pieces as they are made: the whole file never sits in memory.
+    constexpr qsizetype chunk = 64 * 1024;
+    const bool written = WritePrivateFile(fileName, [&](QIODevice& device) {
+        QByteArray out;
+        out.reserve(chunk + 4096);
+        return WriteCards(project, addresses, options, out, chunk, [&](const QByteArray& bytes) {
+            return device.write(bytes) == bytes.size();
+        });
+    });
     if (!written)
         error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(fileName);
     return written;

@@ -62,6 +62,15 @@ QDateTime DateTimeToQDateTime(TDateTime value, const QTimeZone& zone) {
                      QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), zone);
 }
 
+bool DateTimeToWallClockMs(TDateTime value, qint64& ms) {
+    qint64 dayCount = 0, time = 0;
+    if (!Split(value, dayCount, time))
+        return false;
+    constexpr qint64 epochToUnix = 25569; // days from 1899-12-30 to 1970-01-01
+    ms = (dayCount - epochToUnix) * static_cast<qint64>(MsPerDay) + time;
+    return true;
+}
+
 // Without a QDateTime: a local date-time asks the time zone database every time.
 QDate DateTimeToQDate(TDateTime value) {
     qint64 dayCount = 0, ms = 0;

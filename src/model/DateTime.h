@@ -18,6 +18,9 @@ QDateTime DateTimeToQDateTime(TDateTime value);
 // The same in the given zone: with QTimeZone::systemTimeZone() held by the caller, many
 // conversions do not each ask the C library's time zone database.
 QDateTime DateTimeToQDateTime(TDateTime value, const QTimeZone& zone);
+// The wall clock of the value in ms since 1970-01-01 00:00, read as if it were UTC; false
+// for values no QDateTime can carry. For writers that convert many values themselves.
+bool DateTimeToWallClockMs(TDateTime value, qint64& ms);
 // The date part only; invalid as above.
 QDate DateTimeToQDate(TDateTime value);
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -63,6 +64,17 @@ void* TRecordBlocks::Take() {
 
 void TRecordBlocks::Give(void* slot) {
     FFree.push_back(slot);
+}
+
+void TRecordBlocks::Absorb(TRecordBlocks& other) {
+    assert(other.FSlotSize == FSlotSize);
+    FBlocks.insert(FBlocks.end(), other.FBlocks.begin(), other.FBlocks.end());
+    FFree.insert(FFree.end(), other.FFree.begin(), other.FFree.end());
+    for (; other.FLeft > 0; --other.FLeft, other.FNext += other.FSlotSize)
+        FFree.push_back(other.FNext);
+    other.FBlocks.clear();
+    other.FFree.clear();
+    other.FNext = nullptr;
 }
 
 } // namespace vindera

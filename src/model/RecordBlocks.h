@@ -25,6 +25,9 @@ public:
     // Uninitialised room for one record.
     void* Take();
     void Give(void* slot);
+    // Takes over the blocks of other, which holds records of the same size, and the room
+    // left in them; other holds nothing afterwards.
+    void Absorb(TRecordBlocks& other);
 
 private:
     void AddBlock(std::size_t slots);

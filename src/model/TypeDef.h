@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -124,18 +125,30 @@ public:
     T& Add(const T& copy) {
         return Place([&copy](void* slot) { return new (slot) T(copy); });
     }
+    // Appends every record of other, which is empty afterwards. The records keep their
+    // address: this list takes over the blocks they live in.
+    void Splice(TRecordList&& other) {
+        if (this == &other || !other.FBlocks)
+            return;
+        if (FBlocks)
+            FBlocks->Absorb(*other.FBlocks);
+        else
+            FBlocks = std::move(other.FBlocks);
+        FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
+        other.FItems.clear();
+        other.FBlocks.reset();
+    }
 
     // Disposes of the record; false when it is not in this list.
     bool Remove(const T* record) {
-        for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-            if (*it == record) {
-                T* const item = *it;
-                FItems.erase(it);
-                Dispose(item);
-                return true;
-            }
-        }
-        return false;
+        // From the back: the record just added is the one most often taken back.
+        const auto found = std::find(FItems.rbegin(), FItems.rend(), record);
+        if (found == FItems.rend())
+            return false;
+        T* const item = *found;
+        FItems.erase(std::next(found).base());
+        Dispose(item);
+        return true;
     }
     // Disposes of every record the predicate picks; returns how many.
     template <class Pred> int RemoveIf(Pred pick) {

@@ -71,6 +71,39 @@ TEST(ContentLine, FoldsAt75OctetsWithoutSplittingACharacter) {
     EXPECT_EQ(exact.count('\n'), 1) << "75 octets fit on one line";
 }
 
+// Writers build a line in the output piece by piece; the bytes must be those of the whole
+// line escaped, encoded and folded at once: a character across the 75th octet, an escape
+// there, CR LF, lone surrogates (which QString::toUtf8 writes as '?').
+TEST(ContentLine, LineBuiltInPiecesEqualsTheWholeLine) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("schlicht"),
+        QStringLiteral("a,b;c\\d\r\ne\rf\ng\r\r\n"),
+        QString(69, QLatin1Char('x')) + QStringLiteral("ü€😀"),      // multi-byte at the fold
+        QString(68, QLatin1Char('x')) + QStringLiteral(",;\\\r\n"), // escapes at the fold
+        QString(70, QLatin1Char('x')) + QStringLiteral("😀").repeated(30),
+        QStringLiteral("Δημήτρης 中文 ß ").repeated(12),
+        QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) + QChar(0xD800),
+        QChar(0xD83D) + QStringLiteral(",") + QChar(0xDE00),
+    };
+    for (const QString& text : cases) {
+        const QString line = QStringLiteral("NOTE:") + EscapeContentText(text);
+        QByteArray whole;
+        AppendContentLine(whole, line);
+        QByteArray pieces = "vorher";
+        const qsizetype start = pieces.size();
+        pieces.append("NOTE:");
+        AppendEscapedUtf8(pieces, text);
+        EndContentLine(pieces, start);
+        EXPECT_EQ(pieces, "vorher" + whole) << qPrintable(text.left(20));
+        QList<qsizetype> lengths;
+        EXPECT_EQ(Unfold(whole, &lengths), line.toUtf8()) << qPrintable(text.left(20));
+        QByteArray plain;
+        AppendUtf8(plain, text);
+        EXPECT_EQ(plain, text.toUtf8()) << qPrintable(text.left(20));
+    }
+}
+
 TEST(PrivateFile, WritesForTheOwnerOnlyAndKeepsTheOldFileOnFailure) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("out.txt"));

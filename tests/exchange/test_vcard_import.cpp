@@ -283,8 +283,8 @@ TEST(VCardHostile, BrokenCardsAreSkippedWhole) {
         ASSERT_TRUE(PlanVCardImport(first + c.Middle + last, categories, kGerman, plan, error));
         EXPECT_EQ(plan.Cards, 3);
         ASSERT_EQ(plan.Addresses.size(), 2);
-        EXPECT_EQ(plan.Addresses[0].Entry.LastName, "Erste");
-        EXPECT_EQ(plan.Addresses[1].Entry.LastName, "Letzte");
+        EXPECT_EQ(plan.Addresses[0].Entry->LastName, "Erste");
+        EXPECT_EQ(plan.Addresses[1].Entry->LastName, "Letzte");
         ASSERT_EQ(plan.Skipped.size(), 1);
         EXPECT_EQ(plan.Skipped[0].Line, 5);
         EXPECT_TRUE(plan.Skipped[0].Reason.contains(QString::fromUtf8(c.Reason)))

@@ -106,6 +106,22 @@ TEST(Model, RecordsAreDestroyedOnceAndTheirRoomIsTakenAgain) {
         for (int i = 0; i < 3; ++i)
             list.Add(TCounted());
         EXPECT_EQ(TCounted::Alive, 3);
+
+        // Spliced records join the end with their address; the other list starts afresh.
+        TRecordList<TCounted> other;
+        std::vector<TCounted*> others;
+        for (int i = 0; i < 40; ++i)
+            others.push_back(&other.Add());
+        other.Remove(others[5]);
+        list.Splice(std::move(other));
+        EXPECT_TRUE(other.IsEmpty());
+        ASSERT_EQ(list.Count(), 42);
+        EXPECT_EQ(&list[3], others[0]);
+        EXPECT_EQ(&list[41], others[39]);
+        EXPECT_EQ(TCounted::Alive, 42);
+        other.Add();
+        list.Add(); // into room the spliced list had left
+        EXPECT_EQ(TCounted::Alive, 44);
     }
     EXPECT_EQ(TCounted::Alive, 0);
 }
