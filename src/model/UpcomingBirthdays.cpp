@@ -33,12 +33,13 @@ constexpr qint64 DaysPerEra = 146097; // 400 Gregorian years
 // Day count since 30 December 1899 + EraShift: days since 1 March of year 0, moved on by whole
 // eras so that every day count within MaxDays gives a positive number.
 constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
-// The same shift within 32 bits: every day count within MaxDays stays positive with it.
-constexpr std::int32_t SmallEraShift = static_cast<std::int32_t>(EraShift);
-constexpr std::uint32_t DaysPerEra32 = static_cast<std::uint32_t>(DaysPerEra);
-static_assert(EraShift > MaxDays && EraShift + MaxDays < 0x7fffffff);
-// The day of the era of a Birthday of 0, 30 December 1899.
-constexpr unsigned ZeroDay = static_cast<unsigned>(EraShift % DaysPerEra);
+// The days the window marks one by one: 1 March 1600, the first of an era, and the two eras
+// after it, which hold the birth dates of every living person. A day outside is tested on
+// its own.
+constexpr std::int32_t RangeFirst = static_cast<std::int32_t>(20 * DaysPerEra - EraShift);
+constexpr std::uint32_t RangeDays = 2 * DaysPerEra;
+// Where a day outside the range looks: a bit that is never set.
+constexpr std::uint32_t Outside = (RangeDays / 64 + 1) * 64;
 // Records read ahead at a time: their values stay in the fastest cache.
 constexpr int BatchSize = 2048;
 
@@ -49,17 +50,14 @@ inline unsigned DayOfEra(qint64 dayCount) {
                                  static_cast<std::uint64_t>(DaysPerEra));
 }
 
-// The whole day of each value and its day of the era, without a branch, so that the
-// compiler does several at a time. A value beyond the range (NaN, infinite, too large) is
-// clamped, which makes its whole day differ from it: it is tested one by one.
-void ToEraDays(const double* __restrict values, std::size_t count,
-               std::int32_t* __restrict wholeDays, std::uint32_t* __restrict eraDays) {
-    for (std::size_t i = 0; i < count; ++i) {
+// The whole day of each value, without a branch, so that the compiler does several at a
+// time. A value beyond MaxDays (NaN, infinite, too large) is clamped, which makes its whole
+// day differ from it: it is tested on its own.
+void ToWholeDays(const double* __restrict values, int count, std::int32_t* __restrict wholeDays) {
+    for (int i = 0; i < count; ++i) {
         const double value = values[i];
         const double above = -MaxDays < value ? value : -MaxDays;
-        const std::int32_t whole = static_cast<std::int32_t>(above < MaxDays ? above : MaxDays);
-        wholeDays[i] = whole;
-        eraDays[i] = static_cast<std::uint32_t>(whole + SmallEraShift) % DaysPerEra32;
+        wholeDays[i] = static_cast<std::int32_t>(above < MaxDays ? above : MaxDays);
     }
 }
 
@@ -99,16 +97,16 @@ int YearOf(qint64 dayCount, TMarchYear split) {
     return static_cast<int>(split.Year + (era - 16) * 400 + (januaryOrFebruary ? 1 : 0));
 }
 
-// The days of the window: a bit per day of the era that says whether its day and month are
+// The days of the window: a bit per day of the range that says whether its day and month are
 // celebrated in the window (the search reads only these bits, which take little room in the
 // cache), and for each day of the year the window's offset + 1 on which it is, 0 outside.
 // The bits are kept per thread: fresh memory for every search would cost a page fault per
 // page.
-class TEraWindow {
+class TDayWindow {
 public:
-    TEraWindow() : FBits(PerThread()) { FBits.fill(0); }
-    TEraWindow(const TEraWindow&) = delete;
-    TEraWindow& operator=(const TEraWindow&) = delete;
+    TDayWindow() : FBits(PerThread()) { FBits.fill(0); }
+    TDayWindow(const TDayWindow&) = delete;
+    TDayWindow& operator=(const TDayWindow&) = delete;
 
     // Every birth date celebrated on date, whatever its year.
     void Mark(const QDate& date, int offset) {
@@ -118,12 +116,13 @@ public:
         if (date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year()))
             Set(February29, offset);
     }
+    // A bit per day of the range, from RangeFirst on, and one that is never set at Outside.
     const std::uint64_t* Bits() const { return FBits.data(); }
     // The offset + 1 of a day of the March-based year, or 0 outside.
     int OffsetOfDay(unsigned day) const { return FOffsets[day]; }
 
 private:
-    using TBits = std::array<std::uint64_t, DaysPerEra / 64 + 1>;
+    using TBits = std::array<std::uint64_t, Outside / 64 + 1>;
     static TBits& PerThread() {
         thread_local TBits bits;
         return bits;
@@ -135,18 +134,36 @@ private:
         for (unsigned year = 0; year < 400; ++year) {
             if (day == February29 && !EndsInLeapDay(year))
                 continue;
-            const unsigned dayOfEra = YearStart(year) + day;
-            // A Birthday of 0 is none; it falls on this day of the era, as do only the 30
-            // Decembers of 1499 and 2299 besides 1899, which the book cannot hold: never a
-            // birthday.
-            if (dayOfEra != ZeroDay)
-                FBits[dayOfEra / 64] |= std::uint64_t{1} << (dayOfEra % 64);
+            for (const unsigned index :
+                 {YearStart(year) + day,
+                  YearStart(year) + day + static_cast<unsigned>(DaysPerEra)}) {
+                // A Birthday of 0 is none, though it is a day (30 December 1899).
+                if (static_cast<std::int32_t>(index) + RangeFirst != 0)
+                    FBits[index / 64] |= std::uint64_t{1} << (index % 64);
+            }
         }
     }
 
     TBits& FBits;
     std::array<std::int16_t, February29 + 1> FOffsets{};
 };
+
+// The indexes of the values the window marks, that are no whole day or that lie outside the
+// range, without a branch; returns how many.
+int PickCandidates(const double* __restrict values, const std::int32_t* __restrict wholeDays,
+                   int count, const std::uint64_t* __restrict marked, int* __restrict picked) {
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t day = wholeDays[i];
+        const std::uint32_t offset = static_cast<std::uint32_t>(day - RangeFirst);
+        const std::uint32_t index = std::min(offset, Outside);
+        const bool inWindow = (marked[index / 64] >> (index % 64)) & 1;
+        const bool usual = (offset < RangeDays) & (static_cast<double>(day) == values[i]);
+        picked[found] = i;
+        found += inWindow | !usual;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -166,7 +183,7 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
         return {};
     days = std::clamp(days, 0, MaxBirthdayWindow);
 
-    TEraWindow window;
+    TDayWindow window;
     std::array<QDate, MaxBirthdayWindow + 1> dates;
     std::array<int, MaxBirthdayWindow + 1> years{};
     for (int offset = 0; offset <= days; ++offset) {
@@ -213,29 +230,29 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
             hit(entry, day, DayOfEra(day));
     };
 
-    // Three passes over each batch of records. The records lie all over the memory: the first
-    // only reads each one's Birthday, in a loop as short as a plain sum, so that many loads
-    // are on their way at once. The second turns the values, which now lie side by side, into
-    // days of the era, several at a time. The third looks the days up and tests only those
-    // the window marks, or values that are no whole day; 0 (most of a book) is never marked.
-    const std::uint64_t* inWindow = window.Bits();
+    // Three passes over each batch of records. The first only reads each one's Birthday, in a
+    // loop as short as a plain sum, so that many loads are on their way at once. The second
+    // turns the values, which now lie side by side, into whole days, several at a time. The
+    // third keeps, without a branch, the few that the window marks, that are no whole day or
+    // that lie outside the range; 0 (most of a book) is never marked. Only those are tested.
     std::array<double, BatchSize> values;
     std::array<std::int32_t, BatchSize> wholeDays;
-    std::array<std::uint32_t, BatchSize> eraDays;
+    std::array<int, BatchSize> candidates;
     const int total = addresses.Count();
     for (int first = 0; first < total; first += BatchSize) {
         const int count = std::min<int>(BatchSize, total - first);
         for (int i = 0; i < count; ++i)
             values[i] = addresses[first + i].Birthday;
-        ToEraDays(values.data(), count, wholeDays.data(), eraDays.data());
-        for (int i = 0; i < count; ++i) {
-            const std::uint32_t day = eraDays[i];
-            const bool marked = (inWindow[day / 64] >> (day % 64)) & 1;
-            const bool whole = static_cast<double>(wholeDays[i]) == values[i];
-            // Outside the window, unless a time of day rounds up to the next day.
-            if (marked & whole)
-                hit(addresses[first + i], wholeDays[i], day);
-            else if (!whole)
+        ToWholeDays(values.data(), count, wholeDays.data());
+        const int picked = PickCandidates(values.data(), wholeDays.data(), count, window.Bits(),
+                                          candidates.data());
+        for (int k = 0; k < picked; ++k) {
+            const int i = candidates[k];
+            const std::int32_t day = wholeDays[i];
+            // A time of day may round up to the next day.
+            if (static_cast<double>(day) == values[i])
+                hit(addresses[first + i], day, DayOfEra(day));
+            else
                 test(addresses[first + i], values[i]);
         }
     }
