@@ -1,9 +1,11 @@
 #pragma once
 
+#include "storage/ciphers/BlockWords.h"
 #include "util/Burn.h"
 
 #include <QString>
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,29 +129,83 @@ protected:
         }
     }
 
+    // An 8-byte-block core may encrypt its two 32-bit halves in registers
+    // (EncryptHalves, halves as LoadHalvesBE/LE read them, returned ready to
+    // store). The chaining value then stays in those registers from block to
+    // block: no 64-bit repacking and byte swaps on the serial path.
+    static constexpr bool kHalves = requires(const Core& core, std::uint32_t& w) {
+        core.EncryptHalves(w, w);
+        { Core::kHalvesBigEndian } -> std::convertible_to<bool>;
+    };
+    // A core may decrypt two independent blocks at once, interleaved
+    // (Decrypt2: in and out two consecutive blocks, in == out allowed); CBC
+    // decryption, unlike encryption, does not chain the block function.
+    static constexpr bool kPairs =
+        requires(const Core& core, const std::uint8_t* i, std::uint8_t* o) {
+        core.Decrypt2(i, o);
+    };
+
+    static void LoadHalves(const std::uint8_t* p, std::uint32_t& a, std::uint32_t& b) noexcept {
+        if constexpr (Core::kHalvesBigEndian)
+            LoadHalvesBE(p, a, b);
+        else
+            LoadHalvesLE(p, a, b);
+    }
+    static void StoreHalves(std::uint8_t* p, std::uint32_t a, std::uint32_t b) noexcept {
+        if constexpr (Core::kHalvesBigEndian)
+            StoreHalvesBE(p, a, b);
+        else
+            StoreHalvesLE(p, a, b);
+    }
+
     void EncryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                           std::uint8_t* chain) const override {
-        alignas(8) std::uint8_t c[B];
-        std::memcpy(c, chain, B);
-        for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
-            XorBlock(c, c, in);
-            FCore.Encrypt(c, c);
-            std::memcpy(out, c, B);
+        if constexpr (kHalves) {
+            static_assert(B == 8);
+            std::uint32_t a, b;
+            LoadHalves(chain, a, b);
+            for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
+                std::uint32_t pa, pb;
+                LoadHalves(in, pa, pb);
+                a ^= pa;
+                b ^= pb;
+                FCore.EncryptHalves(a, b);
+                StoreHalves(out, a, b);
+            }
+            StoreHalves(chain, a, b);
+        } else {
+            alignas(8) std::uint8_t c[B];
+            std::memcpy(c, chain, B);
+            for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
+                XorBlock(c, c, in);
+                FCore.Encrypt(c, c);
+                std::memcpy(out, c, B);
+            }
+            std::memcpy(chain, c, B);
         }
-        std::memcpy(chain, c, B);
     }
     void DecryptBlocksCBC(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                           std::uint8_t* chain) const override {
-        alignas(8) std::uint8_t c[B], saved[B], plain[B];
+        alignas(8) std::uint8_t c[B], saved[2 * B], plain[2 * B];
         std::memcpy(c, chain, B);
-        for (std::size_t i = 0; i < blocks; ++i, in += B, out += B) {
+        std::size_t i = 0;
+        if constexpr (kPairs) {
+            for (; i + 2 <= blocks; i += 2, in += 2 * B, out += 2 * B) {
+                std::memcpy(saved, in, 2 * B);
+                FCore.Decrypt2(saved, plain);
+                XorBlock(out, plain, c);
+                XorBlock(out + B, plain + B, saved);
+                std::memcpy(c, saved + B, B);
+            }
+        }
+        for (; i < blocks; ++i, in += B, out += B) {
             std::memcpy(saved, in, B);
             FCore.Decrypt(saved, plain);
             XorBlock(out, plain, c);
             std::memcpy(c, saved, B);
         }
         std::memcpy(chain, c, B);
-        BurnBytes(plain, B, 0);
+        BurnBytes(plain, sizeof(plain), 0);
     }
 
     Core FCore;

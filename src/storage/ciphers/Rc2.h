@@ -35,19 +35,12 @@ struct Rc2Core {
         Store(out, r0, r1, r2, r3);
     }
 
-    void Decrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
-        u16 r0, r1, r2, r3;
-        Load(in, r0, r1, r2, r3);
-        const u16* k = K + 60;
-        for (int i = 0; i < 5; ++i, k -= 4)
-            Unmix(r0, r1, r2, r3, k);
-        Unmash(r0, r1, r2, r3);
-        for (int i = 0; i < 6; ++i, k -= 4)
-            Unmix(r0, r1, r2, r3, k);
-        Unmash(r0, r1, r2, r3);
-        for (int i = 0; i < 5; ++i, k -= 4)
-            Unmix(r0, r1, r2, r3, k);
-        Store(out, r0, r1, r2, r3);
+    [[gnu::always_inline]] void Decrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        DecryptN<1>(in, out);
+    }
+    // Two consecutive blocks, their rounds interleaved (CBC decryption).
+    [[gnu::always_inline]] void Decrypt2(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        DecryptN<2>(in, out);
     }
 
     std::uint16_t K[64]; // little-endian words of the expanded key
@@ -85,6 +78,29 @@ private:
         r1 = u16(r1 - K[r0 & 63]);
         r0 = u16(r0 - K[r3 & 63]);
     }
+    template <int N>
+    [[gnu::always_inline]] void DecryptN(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        u16 r0[N], r1[N], r2[N], r3[N];
+        for (int j = 0; j < N; ++j)
+            Load(in + 8 * j, r0[j], r1[j], r2[j], r3[j]);
+        const u16* k = K + 60;
+        for (int i = 0; i < 5; ++i, k -= 4)
+            for (int j = 0; j < N; ++j)
+                Unmix(r0[j], r1[j], r2[j], r3[j], k);
+        for (int j = 0; j < N; ++j)
+            Unmash(r0[j], r1[j], r2[j], r3[j]);
+        for (int i = 0; i < 6; ++i, k -= 4)
+            for (int j = 0; j < N; ++j)
+                Unmix(r0[j], r1[j], r2[j], r3[j], k);
+        for (int j = 0; j < N; ++j)
+            Unmash(r0[j], r1[j], r2[j], r3[j]);
+        for (int i = 0; i < 5; ++i, k -= 4)
+            for (int j = 0; j < N; ++j)
+                Unmix(r0[j], r1[j], r2[j], r3[j], k);
+        for (int j = 0; j < N; ++j)
+            Store(out + 8 * j, r0[j], r1[j], r2[j], r3[j]);
+    }
+
     // The block moves as one 64-bit value: narrower stores here make the
     // compiler split the caller's CBC XOR into single bytes.
     static void Load(const std::uint8_t* p, u16& r0, u16& r1, u16& r2, u16& r3) noexcept {

@@ -30,6 +30,9 @@ void Rc6Core::SetKey(const std::uint8_t* key, std::size_t bytes) noexcept {
             j = 0;
     }
 
+    for (int k = 0; k < kWords; ++k)
+        FS2[k] = 2 * FS[k] + 1;
+
     BurnBytes(l, sizeof(l), 0);
     BurnObject(a, 0);
     BurnObject(b, 0);

@@ -42,29 +42,47 @@ struct TwofishCore {
         Store2(out + 8, a ^ k[6], b ^ k[7]);
     }
 
-    void Decrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
-        const std::uint32_t* k = FKey.K;
-        std::uint32_t c = Load(in) ^ k[4];
-        std::uint32_t d = Load(in + 4) ^ k[5];
-        std::uint32_t a = Load(in + 8) ^ k[6];
-        std::uint32_t b = Load(in + 12) ^ k[7];
-#pragma GCC unroll 8
-        for (int r = 7; r >= 0; --r) {
-            const std::uint32_t* rk = k + 8 + 4 * r;
-            std::uint32_t t0 = G0(c);
-            std::uint32_t t1 = G1(d);
-            a = Rotl(a, 1) ^ (t0 + t1 + rk[2]);
-            b = Rotr(b ^ (t0 + 2 * t1 + rk[3]), 1);
-            t0 = G0(a);
-            t1 = G1(b);
-            c = Rotl(c, 1) ^ (t0 + t1 + rk[0]);
-            d = Rotr(d ^ (t0 + 2 * t1 + rk[1]), 1);
-        }
-        Store2(out, a ^ k[0], b ^ k[1]);
-        Store2(out + 8, c ^ k[2], d ^ k[3]);
+    [[gnu::always_inline]] void Decrypt(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        DecryptN<1>(in, out);
+    }
+    // Two consecutive blocks, their rounds interleaved (CBC decryption).
+    [[gnu::always_inline]] void Decrypt2(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        DecryptN<2>(in, out);
     }
 
 private:
+    template <int N>
+    [[gnu::always_inline]] void DecryptN(const std::uint8_t* in, std::uint8_t* out) const noexcept {
+        const std::uint32_t* k = FKey.K;
+        std::uint32_t a[N], b[N], c[N], d[N];
+        for (int j = 0; j < N; ++j) {
+            c[j] = Load(in + 16 * j) ^ k[4];
+            d[j] = Load(in + 16 * j + 4) ^ k[5];
+            a[j] = Load(in + 16 * j + 8) ^ k[6];
+            b[j] = Load(in + 16 * j + 12) ^ k[7];
+        }
+#pragma GCC unroll 8
+        for (int r = 7; r >= 0; --r) {
+            const std::uint32_t* rk = k + 8 + 4 * r;
+            for (int j = 0; j < N; ++j) {
+                const std::uint32_t t0 = G0(c[j]);
+                const std::uint32_t t1 = G1(d[j]);
+                a[j] = Rotl(a[j], 1) ^ (t0 + t1 + rk[2]);
+                b[j] = Rotr(b[j] ^ (t0 + 2 * t1 + rk[3]), 1);
+            }
+            for (int j = 0; j < N; ++j) {
+                const std::uint32_t t0 = G0(a[j]);
+                const std::uint32_t t1 = G1(b[j]);
+                c[j] = Rotl(c[j], 1) ^ (t0 + t1 + rk[0]);
+                d[j] = Rotr(d[j] ^ (t0 + 2 * t1 + rk[1]), 1);
+            }
+        }
+        for (int j = 0; j < N; ++j) {
+            Store2(out + 16 * j, a[j] ^ k[0], b[j] ^ k[1]);
+            Store2(out + 16 * j + 8, c[j] ^ k[2], d[j] ^ k[3]);
+        }
+    }
+
     static std::uint32_t Load(const std::uint8_t* p) noexcept {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
