@@ -36,22 +36,35 @@ std::mutex gDefaultsMutex;
 std::optional<TKdfParams> gDefaults; // measured once, or set by a test
 
 // Iterations that make one derivation at the default memory and lanes last the target time.
-// Of two single-iteration runs the faster counts: the first also pays for fresh pages, and a
-// busy machine can only make a run slower, never faster.
-std::uint32_t MeasureIterations() {
-    const TKdfParams probe{kDefaultMemoryKiB, 1, kDefaultParallelism};
+// Seconds one derivation of the default memory with this many iterations takes, or -1.
+double TimeDerivation(std::uint32_t iterations) {
+    const TKdfParams probe{kDefaultMemoryKiB, iterations, kDefaultParallelism};
     const std::uint8_t salt[kKdfSaltSize] = {};
     std::uint8_t out[kDerivedKeySize];
-    double best = 0;
-    for (int run = 0; run < 2; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!Argon2id("probe", QByteArrayView(reinterpret_cast<const char*>(salt), kKdfSaltSize),
-                      {}, {}, probe, out, sizeof out))
-            return kMinDefaultIterations;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = run == 0 ? took.count() : std::min(best, took.count());
-    }
-    const double wanted = best > 0 ? std::ceil(kTargetSeconds / best) : kMaxIterations;
+    const auto start = std::chrono::steady_clock::now();
+    const bool derived =
+        Argon2id("probe", QByteArrayView(reinterpret_cast<const char*>(salt), kKdfSaltSize), {}, {},
+                 probe, out, sizeof out);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return derived ? took.count() : -1;
+}
+
+// A derivation costs a part that does not grow with the iterations (above all the page
+// faults of its fresh memory, which a virtual machine makes dear) and a part per iteration:
+// runs of one and of three iterations tell them apart. Of two runs of one the faster counts,
+// since a busy machine can only make a run slower.
+std::uint32_t MeasureIterations() {
+    const double one = std::min(TimeDerivation(1), TimeDerivation(1));
+    const double three = TimeDerivation(3);
+    if (one <= 0 || three <= 0)
+        return kMinDefaultIterations;
+    // Noise can make the difference small or negative; an iteration costs at least a quarter
+    // of the whole run of one, so that noise never asks for hundreds of iterations.
+    const double perIteration = std::max((three - one) / 2, one / 4);
+    const double fixed = std::max(0.0, one - perIteration);
+    // The estimate is no better than the noise of the runs; the time is a minimum, so a fifth
+    // more is aimed at.
+    const double wanted = std::ceil((kTargetSeconds * 1.2 - fixed) / perIteration);
     return static_cast<std::uint32_t>(
         std::clamp<double>(wanted, kMinDefaultIterations, kMaxIterations));
 }
