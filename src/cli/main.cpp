@@ -29,10 +29,13 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace vindera;
 
@@ -141,6 +144,26 @@ struct Options {
     QString version;
 };
 
+// Options that take the next argument as their value, and options that stand alone.
+const std::pair<QLatin1String, QString Options::*> kValuedOptions[] = {
+    {QLatin1String("--password-file"), &Options::passwordFile},
+    {QLatin1String("--cipher"), &Options::cipher},
+    {QLatin1String("--separator"), &Options::separator},
+    {QLatin1String("--format"), &Options::format},
+    {QLatin1String("--kdf"), &Options::kdf},
+    {QLatin1String("--kdf-memory"), &Options::kdfMemory},
+    {QLatin1String("--kdf-iterations"), &Options::kdfIterations},
+    {QLatin1String("--kdf-parallelism"), &Options::kdfParallelism},
+    {QLatin1String("--category"), &Options::category},
+    {QLatin1String("--version"), &Options::version},
+};
+const std::pair<QLatin1String, bool Options::*> kFlagOptions[] = {
+    {QLatin1String("--backup"), &Options::backup},
+    {QLatin1String("--header"), &Options::header},
+    {QLatin1String("--remove-quotes"), &Options::removeQuotes},
+    {QLatin1String("--no-headings"), &Options::noHeadings},
+};
+
 bool TakesSecondFile(const QString& command) {
     return command == QLatin1String("import-csv") || command == QLatin1String("import-phonebook") ||
            command == QLatin1String("export") || command == QLatin1String("export-birthdays") ||
@@ -163,49 +186,20 @@ bool Parse(const QStringList& args, Options& o, QString& problem) {
             target = args[++i];
             return true;
         };
-        if (a == QLatin1String("--password-file")) {
-            if (!value(o.passwordFile))
+        const auto valued = std::find_if(std::begin(kValuedOptions), std::end(kValuedOptions),
+                                         [&](const auto& option) { return a == option.first; });
+        const auto flag = std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
+                                       [&](const auto& option) { return a == option.first; });
+        if (valued != std::end(kValuedOptions)) {
+            if (!value(o.*valued->second))
                 return false;
-        } else if (a == QLatin1String("--cipher")) {
-            if (!value(o.cipher))
-                return false;
-        } else if (a == QLatin1String("--backup")) {
-            o.backup = true;
+        } else if (flag != std::end(kFlagOptions)) {
+            o.*flag->second = true;
         } else if (a == QLatin1String("--map")) {
             QString map;
             if (!value(map))
                 return false;
             o.maps << map;
-        } else if (a == QLatin1String("--separator")) {
-            if (!value(o.separator))
-                return false;
-        } else if (a == QLatin1String("--header")) {
-            o.header = true;
-        } else if (a == QLatin1String("--remove-quotes")) {
-            o.removeQuotes = true;
-        } else if (a == QLatin1String("--format")) {
-            if (!value(o.format))
-                return false;
-        } else if (a == QLatin1String("--no-headings")) {
-            o.noHeadings = true;
-        } else if (a == QLatin1String("--kdf")) {
-            if (!value(o.kdf))
-                return false;
-        } else if (a == QLatin1String("--kdf-memory")) {
-            if (!value(o.kdfMemory))
-                return false;
-        } else if (a == QLatin1String("--kdf-iterations")) {
-            if (!value(o.kdfIterations))
-                return false;
-        } else if (a == QLatin1String("--kdf-parallelism")) {
-            if (!value(o.kdfParallelism))
-                return false;
-        } else if (a == QLatin1String("--category")) {
-            if (!value(o.category))
-                return false;
-        } else if (a == QLatin1String("--version")) {
-            if (!value(o.version))
-                return false;
         } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) ||
                    (!o.file.isEmpty() && (!o.second.isEmpty() || !TakesSecondFile(o.command)))) {
             problem = QStringLiteral("Unbekanntes Argument: %1").arg(a);
