@@ -29,13 +29,16 @@ constexpr std::uint32_t kDefaultMemoryKiB = 64 * 1024;
 constexpr std::uint32_t kDefaultParallelism = 2;
 constexpr std::uint32_t kMinDefaultIterations = 2;
 constexpr double kTargetSeconds = 0.5;
+// The time is a minimum: an estimate aims a fifth above it, a timed run must clear a tenth.
+constexpr double kTargetMargin = 1.2;
+constexpr double kCheckedMargin = 1.1;
+constexpr int kMaxCheckRounds = 4;
 
 std::atomic<int> gDerivations{0};
 
 std::mutex gDefaultsMutex;
 std::optional<TKdfParams> gDefaults; // measured once, or set by a test
 
-// Iterations that make one derivation at the default memory and lanes last the target time.
 // Seconds one derivation of the default memory with this many iterations takes, or -1.
 double TimeDerivation(std::uint32_t iterations) {
     const TKdfParams probe{kDefaultMemoryKiB, iterations, kDefaultParallelism};
@@ -53,7 +56,7 @@ double TimeDerivation(std::uint32_t iterations) {
 // faults of its fresh memory, which a virtual machine makes dear) and a part per iteration:
 // runs of one and of three iterations tell them apart. Of two runs of one the faster counts,
 // since a busy machine can only make a run slower.
-std::uint32_t MeasureIterations() {
+std::uint32_t EstimateIterations() {
     const double one = std::min(TimeDerivation(1), TimeDerivation(1));
     const double three = TimeDerivation(3);
     if (one <= 0 || three <= 0)
@@ -62,11 +65,25 @@ std::uint32_t MeasureIterations() {
     // of the whole run of one, so that noise never asks for hundreds of iterations.
     const double perIteration = std::max((three - one) / 2, one / 4);
     const double fixed = std::max(0.0, one - perIteration);
-    // The estimate is no better than the noise of the runs; the time is a minimum, so a fifth
-    // more is aimed at.
-    const double wanted = std::ceil((kTargetSeconds * 1.2 - fixed) / perIteration);
+    const double wanted = std::ceil((kTargetSeconds * kTargetMargin - fixed) / perIteration);
     return static_cast<std::uint32_t>(
         std::clamp<double>(wanted, kMinDefaultIterations, kMaxIterations));
+}
+
+// The estimate from short runs can be far off (a busy moment, caches, lanes that ran one
+// after the other), so the chosen derivation itself is timed, and raised until it lasts the
+// target time with a margin.
+std::uint32_t MeasureIterations() {
+    std::uint32_t iterations = EstimateIterations();
+    for (int round = 0; round < kMaxCheckRounds && iterations < kMaxIterations; ++round) {
+        const double took = TimeDerivation(iterations);
+        if (took <= 0 || took >= kTargetSeconds * kCheckedMargin)
+            break;
+        const double scaled = std::ceil(iterations * kTargetSeconds * kTargetMargin / took);
+        iterations = static_cast<std::uint32_t>(
+            std::clamp<double>(scaled, iterations + 1.0, kMaxIterations));
+    }
+    return iterations;
 }
 
 } // namespace
