@@ -18,8 +18,10 @@
 #include "storage/Ansi.h"
 #include "storage/BlockCipher.h"
 #include "storage/CipherSet.h"
-#include "storage/FileMac.h"
+#include "storage/KeyDerivation.h"
+#include "storage/SealedFile.h"
 #include "storage/StreamCrypt.h"
+#include "util/Burn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,12 +190,17 @@ struct TBookFixture {
     QTemporaryDir Dir;
     QString OpenPath;
     QString SavePath;
+    // The same book sealed, with the derivation's keys kept so that the runs time the MAC and
+    // the decryption only.
+    QString SealedPath;
+    std::uint8_t SealedKeys[kDerivedKeySize] = {};
     qint64 FileBytes = 0;
     QString Error;
 
     TBookFixture() {
         OpenPath = Dir.filePath(QStringLiteral("bench.adr"));
         SavePath = Dir.filePath(QStringLiteral("save.adr"));
+        SealedPath = Dir.filePath(QStringLiteral("sealed.adr"));
         if (!BuildPayload(Book, Payload, Error))
             return;
         TSaveOptions options;
@@ -201,8 +208,21 @@ struct TBookFixture {
         options.CreateBAKFiles = false;
         if (!WriteAddressFile(OpenPath, Book, kPassword, options, Ciphers(), Error))
             return;
+        options.Version = kSealedFileVersion;
+        options.Kdf = TKdfParams{8 * 1024, 1, 1};
+        if (!WriteAddressFile(SealedPath, Book, kPassword, options, Ciphers(), Error))
+            return;
+        QFile sealed(SealedPath);
+        TKdfBlock block;
+        if (!sealed.open(QIODevice::ReadOnly) || !sealed.seek(8) ||
+            ParseKdfBlock(sealed.read(kKdfBlockSize), block) != TKdfParse::Ok ||
+            !DeriveFileKeys(kPassword, block, SealedKeys)) {
+            Error = QStringLiteral("the sealed file cannot be read back");
+            return;
+        }
         FileBytes = QFile(OpenPath).size();
     }
+    ~TBookFixture() { BurnObject(SealedKeys); }
     bool Ok() const { return Dir.isValid() && Error.isEmpty() && FileBytes > 0; }
 };
 
@@ -250,30 +270,45 @@ void AddressFileOpen(benchmark::State& state) {
     state.counters["heap_x_file"] = growth / static_cast<double>(f.FileBytes);
 }
 
-// DecryptOnly, and before it the MAC a sealed file checks over all its bytes.
-void AddressFileDecrypt(benchmark::State& state, bool verify) {
+QByteArray ReadWhole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reading and decrypting the whole file.
+void AddressFileDecrypt(benchmark::State& state) {
     if (!FixtureOrSkip(state))
         return;
     TBookFixture& f = Fixture();
     const QByteArray password = ToAnsi(kPassword);
-    const std::uint8_t macKey[kFileMacKeySize] = {7};
-    std::uint8_t expected[kFileMacSize] = {};
     for (auto _ : state) {
-        QFile file(f.OpenPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot read the address file");
-            break;
-        }
-        QByteArray data = file.readAll();
-        std::uint8_t mac[kFileMacSize];
-        if (verify && (!FileMacOf(macKey, sizeof macKey, data, mac) || SameMac(mac, expected))) {
-            state.SkipWithError("no MAC");
-            break;
-        }
+        QByteArray data = ReadWhole(f.OpenPath);
         constexpr qsizetype kHeader = 8;
-        if (!DecryptStream(data.data() + kHeader, data.size() - kHeader,
-                           Ciphers().ForValue(ctBlowFish), password)) {
+        if (data.size() < kHeader || !DecryptStream(data.data() + kHeader, data.size() - kHeader,
+                                                    Ciphers().ForValue(ctBlowFish), password)) {
             state.SkipWithError("password refused");
+            break;
+        }
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(state.iterations() * f.FileBytes);
+}
+
+// The same for the sealed book, whose MAC is checked alongside; the key derivation is left
+// out.
+void AddressFileDecryptVerified(benchmark::State& state) {
+    if (!FixtureOrSkip(state))
+        return;
+    TBookFixture& f = Fixture();
+    constexpr qsizetype kCheckAt = 8 + kKdfBlockSize;
+    for (auto _ : state) {
+        QByteArray data = ReadWhole(f.SealedPath);
+        TKeyedCipher keyed(Ciphers().ForValue(ctBlowFish), f.SealedKeys);
+        if (data.size() < kCheckAt + kCheckBlockSize ||
+            !keyed.CheckMatches(data.data() + kCheckAt) ||
+            DecryptVerified(data.data(), data.size(), kCheckAt + kCheckBlockSize, keyed,
+                            f.SealedKeys + kKeyBufferSize) != TMacCheck::Whole) {
+            state.SkipWithError("the sealed file did not verify");
             break;
         }
         benchmark::DoNotOptimize(data.data());
@@ -573,15 +608,17 @@ void RegisterAll() {
     }
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
         {"AddressFile/Open", AddressFileOpen},
-        {"AddressFile/DecryptOnly", [](benchmark::State& s) { AddressFileDecrypt(s, false); }},
-        {"AddressFile/DecryptVerified", [](benchmark::State& s) { AddressFileDecrypt(s, true); }},
+        {"AddressFile/DecryptOnly", AddressFileDecrypt},
+        {"AddressFile/DecryptVerified", AddressFileDecryptVerified},
         {"AddressFile/Save", AddressFileSave},
         {"AddressFile/EncryptOnly", AddressFileEncryptOnly},
     };
+    // Open, save and the MAC use a second thread: the CPU time is that of the whole process.
     for (const auto& [name, fn] : files)
         benchmark::RegisterBenchmark(name, fn)
             ->Iterations(4)
             ->Repetitions(kRepetitions)
+            ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "storage/Ansi.h"
 #include "storage/ByteStream.h"
 #include "storage/CipherSet.h"
+#include "storage/PieceRelay.h"
 #include "storage/SealedFile.h"
 #include "storage/StreamCrypt.h"
 
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include <string.h>
@@ -26,6 +28,17 @@ constexpr qsizetype kHeaderSize = 8;
 constexpr qsizetype kReadPiece = 256 * 1024;
 static_assert(kReadPiece % TKeyedCipher::kStreamPieceMultiple == 0);
 static_assert(kPayloadPieceMultiple % TKeyedCipher::kStreamPieceMultiple == 0);
+
+// Pieces on their way between the thread that makes them and the one that writes or reads them.
+constexpr qsizetype kRelayPiece = 128 * 1024;
+static_assert(kRelayPiece % TKeyedCipher::kStreamPieceMultiple == 0);
+
+// Stops a relay on the way out, so that the other thread never waits for ever. Declared after
+// that thread, it runs before the thread is joined.
+struct TStopOnExit {
+    TPieceRelay& Relay;
+    ~TStopOnExit() { Relay.Stop(); }
+};
 
 // A whole sealed file or payload in the clear, burnt when it goes.
 struct TBurnedBytes {
@@ -57,27 +70,91 @@ private:
     std::vector<char> FBytes;
 };
 
-// Decrypts the rest of the file behind the check block piece by piece and hands the plain
-// bytes to the reader. False when the file could not be read.
+// Decrypts the rest of the file behind the check block piece by piece on a second thread and
+// hands the plain bytes to the reader on this one. False when the file could not be read.
 bool ReadStream(QFile& file, TKeyedCipher& key, TPayloadReader& reader, TPayloadDamage& damage) {
+    TPieceRelay relay(kReadPiece);
+    bool readWhole = true;
+    std::jthread decrypter([&] {
+        qint64 left = file.size() - file.pos();
+        while (left > 0) {
+            char* const piece = relay.Fill();
+            if (!piece)
+                return;
+            const qsizetype size = static_cast<qsizetype>(std::min<qint64>(left, kReadPiece));
+            if (file.read(piece, size) != size) {
+                readWhole = false;
+                relay.Stop();
+                return;
+            }
+            key.Decrypt(piece, size);
+            relay.Filled(size);
+            left -= size;
+        }
+        relay.Close();
+    });
+    const TStopOnExit stop{relay};
+
     TPlainBuffer buffer;
     qsizetype kept = 0; // the start of an item the pieces so far do not hold whole
-    qint64 left = file.size() - file.pos();
-    while (left > 0) {
-        const qsizetype piece = static_cast<qsizetype>(std::min<qint64>(left, kReadPiece));
-        buffer.Reserve(kept + piece, kept);
-        char* const at = buffer.Data() + kept;
-        if (file.read(at, piece) != piece)
-            return false;
-        left -= piece;
-        key.Decrypt(at, piece);
-        const qsizetype filled = kept + piece;
+    for (std::span<char> piece = relay.Take(); !piece.empty(); piece = relay.Take()) {
+        const auto size = static_cast<qsizetype>(piece.size());
+        buffer.Reserve(kept + size, kept);
+        std::memcpy(buffer.Data() + kept, piece.data(), piece.size());
+        relay.Taken();
+        const qsizetype filled = kept + size;
         const qsizetype used = reader.Read(QByteArrayView(buffer.Data(), filled));
         kept = filled - used;
         std::memmove(buffer.Data(), buffer.Data() + used, static_cast<std::size_t>(kept));
     }
+    decrypter.join();
+    if (!readWhole)
+        return false;
     damage = reader.Finish(QByteArrayView(buffer.Data(), kept));
     return true;
+}
+
+// Builds the payload on this thread while a second one encrypts and writes it.
+bool WriteStream(const TProjectOptions& project, TKeyedCipher& key, QIODevice& file,
+                 QString& error) {
+    TPieceRelay relay(kRelayPiece);
+    bool writtenWhole = true;
+    std::jthread encrypter([&] {
+        for (std::span<char> piece = relay.Take(); !piece.empty(); piece = relay.Take()) {
+            const auto size = static_cast<qsizetype>(piece.size());
+            key.Encrypt(piece.data(), size);
+            if (file.write(piece.data(), size) != size) {
+                writtenWhole = false;
+                relay.Stop();
+                return;
+            }
+            relay.Taken();
+        }
+    });
+    const TStopOnExit stop{relay};
+
+    const bool built = BuildPayload(
+        project,
+        [&](char* data, qsizetype size) {
+            // Every piece but the last is a whole number of blocks, and so are the slots.
+            for (qsizetype at = 0; at < size;) {
+                char* const piece = relay.Fill();
+                if (!piece)
+                    return false;
+                const qsizetype n = std::min(size - at, relay.PieceSize());
+                std::memcpy(piece, data + at, static_cast<std::size_t>(n));
+                relay.Filled(n);
+                at += n;
+            }
+            return true;
+        },
+        error);
+    if (built)
+        relay.Close();
+    else
+        relay.Stop();
+    encrypter.join();
+    return built && writtenWhole;
 }
 
 } // namespace
@@ -217,13 +294,7 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
         // The payload is built, encrypted and written a piece at a time.
         TKeyedCipher key(blockCipher, ToAnsi(password));
         written = file.write(key.CheckBlock().data(), kCheckBlockSize) == kCheckBlockSize &&
-                  BuildPayload(
-                      project,
-                      [&](char* data, qsizetype size) {
-                          key.Encrypt(data, size);
-                          return file.write(data, size) == size;
-                      },
-                      error);
+                  WriteStream(project, key, file, error);
     }
     if (written && options.CreateBAKFiles && existed) {
         // The file itself is still the previous one until the commit; nothing is copied

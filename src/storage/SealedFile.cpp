@@ -7,6 +7,10 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace vindera {
 
 namespace {
@@ -35,7 +39,51 @@ bool MatchesOtherCipher(const TFileKeys& keys, int cipher, TCipherSet& ciphers, 
     return false;
 }
 
+// The MAC runs ahead of the decryption in pieces of this size.
+constexpr qsizetype kMacPiece = 256 * 1024;
+static_assert(kMacPiece % TKeyedCipher::kStreamPieceMultiple == 0);
+
 } // namespace
+
+TMacCheck DecryptVerified(char* file, qsizetype size, qsizetype cipherTextAt, TKeyedCipher& keyed,
+                          const std::uint8_t* macKey) {
+    const qsizetype macAt = size - kFileMacSize;
+    if (cipherTextAt > macAt)
+        return TMacCheck::Changed;
+    // Bytes before this offset have gone into the MAC and may be decrypted.
+    std::atomic<qsizetype> macked{0};
+    bool computed = false;
+    std::uint8_t mac[kFileMacSize];
+    {
+        std::jthread macThread([&] {
+            TFileMac hmac(macKey, kFileMacKeySize);
+            for (qsizetype at = 0; at < macAt; at += kMacPiece) {
+                const qsizetype piece = std::min(kMacPiece, macAt - at);
+                hmac.Update(QByteArrayView(file + at, piece));
+                macked.store(at + piece, std::memory_order_release);
+                macked.notify_one();
+            }
+            computed = hmac.Final(mac);
+            macked.store(macAt, std::memory_order_release); // also when nothing was there
+            macked.notify_one();
+        });
+        for (qsizetype at = cipherTextAt; at < macAt; at += kMacPiece) {
+            const qsizetype piece = std::min(kMacPiece, macAt - at);
+            qsizetype seen = macked.load(std::memory_order_acquire);
+            while (seen < at + piece) {
+                macked.wait(seen, std::memory_order_acquire);
+                seen = macked.load(std::memory_order_acquire);
+            }
+            keyed.Decrypt(file + at, piece);
+        }
+    }
+    const bool whole =
+        computed && SameMac(mac, reinterpret_cast<const std::uint8_t*>(file + macAt));
+    BurnObject(mac);
+    if (!computed)
+        return TMacCheck::Failed;
+    return whole ? TMacCheck::Whole : TMacCheck::Changed;
+}
 
 TOpenStatus OpenSealedFile(QByteArray& file, int cipher, const QString& password,
                            TCipherSet& ciphers, QByteArrayView& payload, TKdfParams& params) {
@@ -65,19 +113,15 @@ TOpenStatus OpenSealedFile(QByteArray& file, int cipher, const QString& password
                    ? TOpenStatus::Damaged
                    : TOpenStatus::WrongPassword;
 
-    const qsizetype macAt = file.size() - kFileMacSize;
-    std::uint8_t mac[kFileMacSize];
-    if (!FileMacOf(keys.MacKey(), kFileMacKeySize, QByteArrayView(data, macAt), mac))
+    switch (DecryptVerified(data, file.size(), kCipherTextAt, keyed, keys.MacKey())) {
+    case TMacCheck::Failed:
         return TOpenStatus::ReadError;
-    const bool whole = SameMac(mac, reinterpret_cast<const std::uint8_t*>(data + macAt));
-    BurnObject(mac);
-    if (!whole)
-        return TOpenStatus::Damaged;
-
-    const qsizetype size = macAt - kCipherTextAt;
-    if (size > 0)
-        keyed.Cipher().DecryptCBC(data + kCipherTextAt, data + kCipherTextAt,
-                                  static_cast<std::size_t>(size));
+    case TMacCheck::Changed:
+        return TOpenStatus::Damaged; // the caller burns what was decrypted
+    case TMacCheck::Whole:
+        break;
+    }
+    const qsizetype size = file.size() - kFileMacSize - kCipherTextAt;
     payload = QByteArrayView(data + kCipherTextAt, size);
     params = block.Params;
     return TOpenStatus::Opened;

@@ -16,12 +16,23 @@ class QIODevice;
 namespace vindera {
 
 class TDCP_blockcipher;
+class TKeyedCipher;
+
+enum class TMacCheck { Whole, Changed, Failed };
+
+// Decrypts the ciphertext of a whole sealed file in place from cipherTextAt up to its MAC
+// while a second thread computes the MAC over all bytes before it. The decryption never
+// overtakes the MAC, so the MAC sees the file's bytes. Failed when the MAC could not be
+// computed. The plaintext may only be read on Whole.
+TMacCheck DecryptVerified(char* file, qsizetype size, qsizetype cipherTextAt, TKeyedCipher& keyed,
+                          const std::uint8_t* macKey);
 
 constexpr std::uint32_t kSealedFileVersion = 259;
 
 // Checks and decrypts a whole sealed file (header included) in place. On Opened, payload
 // views the plaintext inside file and params holds the file's key derivation parameters.
-// The MAC is checked before anything is decrypted.
+// Nothing of the plaintext is read unless the MAC matched; on any other status file holds
+// plaintext in part and is to be burnt.
 TOpenStatus OpenSealedFile(QByteArray& file, int cipher, const QString& password,
                            TCipherSet& ciphers, QByteArrayView& payload, TKdfParams& params);
 

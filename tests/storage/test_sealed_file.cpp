@@ -245,6 +245,38 @@ TEST_F(SealedFileTest, ChangedCutOrExtendedFilesDoNotOpen) {
                              "möglicherweise noch unversehrt."));
 }
 
+// A book of many pieces: the MAC and the decryption run side by side, and a change anywhere
+// still keeps the book shut.
+TEST_F(SealedFileTest, LargeBooksAreCheckedToTheirLastByte) {
+    for (int i = 0; i < 6000; ++i) {
+        TAddressEntry& a = book.AddressList->Add();
+        a.LastName = QStringLiteral("Adresse %1").arg(i);
+        a.Comment = QStringLiteral("ein längerer Kommentar, der das Buch groß macht %1").arg(i);
+        a.CategoryId = 1;
+    }
+    ASSERT_TRUE(Save(ctRC6));
+    const QByteArray good = ReadAll(path);
+    const qsizetype mac = good.size() - 32;
+    ASSERT_GT(mac - kCipherTextAt, 3 * 256 * 1024);
+
+    TProjectOptions whole;
+    ASSERT_EQ(Open(whole), TOpenStatus::Opened);
+    ASSERT_EQ(whole.AddressList->Count(), book.AddressList->Count());
+    const int last = book.AddressList->Count() - 1;
+    EXPECT_EQ((*whole.AddressList)[last].Comment, (*book.AddressList)[last].Comment);
+
+    for (const qsizetype at :
+         {kCipherTextAt + 256 * 1024 - 1, kCipherTextAt + 256 * 1024, mac / 2, mac - 1, mac + 31}) {
+        SCOPED_TRACE(at);
+        QByteArray changed = good;
+        changed[at] = static_cast<char>(changed[at] ^ 0x04);
+        WriteAll(path, changed);
+        TProjectOptions read;
+        EXPECT_EQ(Open(read), TOpenStatus::Damaged);
+        EXPECT_FALSE(read.AddressList || read.CatList);
+    }
+}
+
 TEST_F(SealedFileTest, HostileParametersAreRefusedBeforeAnyDerivation) {
     ASSERT_TRUE(Save(ctBlowFish));
     const QByteArray good = ReadAll(path);
