@@ -7,6 +7,7 @@
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
+#include "util/BoundedQueue.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -14,7 +15,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace vindera {
 
@@ -546,6 +550,23 @@ QString VCardImportCategoryName() {
     return CsvImportCategoryName();
 }
 
+namespace {
+
+// A deep copy that reuses the room the target already has.
+void CopyCard(const TVCard& from, TVCard& to) {
+    to.Line = from.Line;
+    if (to.Version != from.Version)
+        to.Version = from.Version;
+    to.Text.resize(0);
+    to.Text.append(from.Text.constData(), from.Text.size());
+    to.Properties.resize(from.Properties.size());
+    std::copy(from.Properties.cbegin(), from.Properties.cend(), to.Properties.begin());
+    to.Parameters.resize(from.Parameters.size());
+    std::copy(from.Parameters.cbegin(), from.Parameters.cend(), to.Parameters.begin());
+}
+
+} // namespace
+
 bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLocale& ownCountry,
                      TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
@@ -582,8 +603,51 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
         }
         plan.Addresses.append(std::move(address));
     };
+    // Cards are read on a second thread and mapped on this one, in batches and in order: the
+    // texts the book keeps are made where the book lives. Batches go back to the reader to be
+    // filled again, so that their cards keep their room.
+    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kBatches = 8;
+    using TBatch = std::vector<TVCard>;
+    TBoundedQueue<std::unique_ptr<TBatch>> full(kBatches), empty(kBatches);
+    for (std::size_t i = 0; i < kBatches; ++i)
+        empty.Push(std::make_unique<TBatch>(kBatch));
     QVector<TVCardSkip> skipped;
-    if (!ReadVCards(bytes, take, skipped, error)) {
+    bool read = false;
+    std::jthread reader([&] {
+        std::unique_ptr<TBatch> batch;
+        std::size_t used = 0;
+        const auto pass = [&](const TVCard& card) {
+            if (!batch && !empty.Pop(batch))
+                return; // the mapping gave up
+            CopyCard(card, (*batch)[used]);
+            if (++used == kBatch) {
+                full.Push(std::move(batch));
+                used = 0;
+            }
+        };
+        read = ReadVCards(bytes, pass, skipped, error);
+        if (batch) {
+            batch->resize(used);
+            full.Push(std::move(batch));
+        }
+        full.Close();
+    });
+    {
+        // Closed on every way out, so that the reader never waits for a batch that does not
+        // come.
+        struct TCloseOnExit {
+            TBoundedQueue<std::unique_ptr<TBatch>>& Queue;
+            ~TCloseOnExit() { Queue.Close(); }
+        } closeOnExit{empty};
+        for (std::unique_ptr<TBatch> batch; full.Pop(batch);) {
+            for (const TVCard& card : *batch)
+                take(card);
+            empty.Push(std::move(batch));
+        }
+    }
+    reader.join();
+    if (!read) {
         plan = TVCardImportPlan();
         return false;
     }
