@@ -1,8 +1,7 @@
 #include "exchange/TextLines.h"
 
-#include "model/RecordBlocks.h"
-
 #include "storage/Ansi.h"
+#include "util/LargeMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,17 +80,7 @@ QStringList SplitLines(QStringView text) {
 bool ReadWholeFile(const QString& fileName, QByteArray& bytes, QString& error) {
     QFile file(fileName);
     if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
-        // A large file read into fresh memory would fault it in page by page: huge pages
-        // where the system allows them.
-        const qint64 size = file.size();
-        bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
-        AdviseHugePages(bytes.data(), static_cast<std::size_t>(size));
-        const qint64 got = file.read(bytes.data(), size);
-        if (got >= 0) {
-            bytes.truncate(static_cast<qsizetype>(got));
-            bytes += file.readAll(); // a file that grew meanwhile
-        }
-        if (got >= 0 && file.error() == QFileDevice::NoError)
+        if (ReadRestOfFile(file, bytes))
             return true;
     }
     error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName);

@@ -1,6 +1,6 @@
 #include "model/RecordBlocks.h"
 
-#include <sys/mman.h>
+#include "util/LargeMemory.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,19 +12,10 @@ namespace vindera {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Blocks double up to this size; larger ones would save no allocation worth having.
 constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
 
 } // namespace
-
-void AdviseHugePages(void* block, std::size_t bytes) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 TRecordBlocks::TRecordBlocks(std::size_t slotSize, std::size_t alignment)
     : FSlotSize((slotSize + alignment - 1) / alignment * alignment), FAlignment(alignment) {}

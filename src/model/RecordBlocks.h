@@ -5,11 +5,6 @@
 
 namespace vindera {
 
-// Asks for huge pages over the part of a large block of memory that can hold them: one page
-// fault then fills two megabytes instead of four kilobytes. Only advice: a system without
-// them goes on with ordinary pages.
-void AdviseHugePages(void* block, std::size_t bytes);
-
 // Room for records of one size in blocks of many: a book of a hundred thousand addresses
 // costs a few dozen allocations instead of one per record, and its large blocks are
 // backed by huge pages where the system offers them, which spares the page faults that

@@ -7,6 +7,7 @@
 #include "storage/PieceRelay.h"
 #include "storage/SealedFile.h"
 #include "storage/StreamCrypt.h"
+#include "util/LargeMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,10 +213,10 @@ TOpenStatus ReadAddressFile(const QString& path, const QString& password, TCiphe
         // The MAC covers the whole file, so a sealed book is read whole.
         if (!file.seek(0))
             return TOpenStatus::ReadError;
-        QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return TOpenStatus::ReadError;
+        QByteArray data;
         const TBurnedBytes burn{data};
+        if (!ReadRestOfFile(file, data))
+            return TOpenStatus::ReadError;
         QByteArrayView payload;
         TKdfParams params;
         const TOpenStatus status = OpenSealedFile(data, cipher, password, ciphers, payload, params);
