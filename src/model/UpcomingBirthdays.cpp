@@ -38,8 +38,9 @@ constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
 // its own.
 constexpr std::int32_t RangeFirst = static_cast<std::int32_t>(20 * DaysPerEra - EraShift);
 constexpr std::uint32_t RangeDays = 2 * DaysPerEra;
-// Where a day outside the range looks: a bit that is never set.
-constexpr std::uint32_t Outside = (RangeDays / 64 + 1) * 64;
+// Where a value looks that is no whole day of the range: a bit that is always set, so that
+// the value is tested on its own.
+constexpr std::uint32_t TestAlone = (RangeDays / 64 + 1) * 64;
 // Records read ahead at a time: their values stay in the fastest cache.
 constexpr int BatchSize = 2048;
 
@@ -50,14 +51,21 @@ inline unsigned DayOfEra(qint64 dayCount) {
                                  static_cast<std::uint64_t>(DaysPerEra));
 }
 
-// The whole day of each value, without a branch, so that the compiler does several at a
-// time. A value beyond MaxDays (NaN, infinite, too large) is clamped, which makes its whole
-// day differ from it: it is tested on its own.
-void ToWholeDays(const double* __restrict values, int count, std::int32_t* __restrict wholeDays) {
+// The bit of the window each value looks at, without a branch, so that the compiler does
+// several at a time: its day within the range, or TestAlone for a value that is no whole
+// day (a time of day may round it up) or lies outside the range. A value beyond MaxDays
+// (NaN, infinite, too large) is clamped, which makes its whole day differ from it.
+[[gnu::noinline]] void ToWindowBits(const double* __restrict values, int count,
+                                    std::uint32_t* __restrict bits) {
     for (int i = 0; i < count; ++i) {
         const double value = values[i];
-        const double above = -MaxDays < value ? value : -MaxDays;
-        wholeDays[i] = static_cast<std::int32_t>(above < MaxDays ? above : MaxDays);
+        const double above = value > -MaxDays ? value : -MaxDays; // NaN goes to -MaxDays
+        const double clamped = above < MaxDays ? above : MaxDays;
+        const auto day = static_cast<std::int32_t>(clamped);
+        const auto offset = static_cast<std::uint32_t>(day - RangeFirst);
+        const auto usual = static_cast<std::uint32_t>(offset < RangeDays) &
+                           static_cast<std::uint32_t>(static_cast<double>(day) == value);
+        bits[i] = TestAlone ^ ((offset ^ TestAlone) & (0u - usual));
     }
 }
 
@@ -104,7 +112,10 @@ int YearOf(qint64 dayCount, TMarchYear split) {
 // page.
 class TDayWindow {
 public:
-    TDayWindow() : FBits(PerThread()) { FBits.fill(0); }
+    TDayWindow() : FBits(PerThread()) {
+        FBits.fill(0);
+        FBits[TestAlone / 64] = 1;
+    }
     TDayWindow(const TDayWindow&) = delete;
     TDayWindow& operator=(const TDayWindow&) = delete;
 
@@ -116,13 +127,13 @@ public:
         if (date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year()))
             Set(February29, offset);
     }
-    // A bit per day of the range, from RangeFirst on, and one that is never set at Outside.
+    // A bit per day of the range, from RangeFirst on, and one that is always set at TestAlone.
     const std::uint64_t* Bits() const { return FBits.data(); }
     // The offset + 1 of a day of the March-based year, or 0 outside.
     int OffsetOfDay(unsigned day) const { return FOffsets[day]; }
 
 private:
-    using TBits = std::array<std::uint64_t, Outside / 64 + 1>;
+    using TBits = std::array<std::uint64_t, TestAlone / 64 + 1>;
     static TBits& PerThread() {
         thread_local TBits bits;
         return bits;
@@ -148,19 +159,15 @@ private:
     std::array<std::int16_t, February29 + 1> FOffsets{};
 };
 
-// The indexes of the values the window marks, that are no whole day or that lie outside the
-// range, without a branch; returns how many.
-int PickCandidates(const double* __restrict values, const std::int32_t* __restrict wholeDays,
-                   int count, const std::uint64_t* __restrict marked, int* __restrict picked) {
+// The indexes of the values whose bit is set, without a branch; returns how many.
+[[gnu::noinline]] int PickCandidates(const std::uint32_t* __restrict bits, int count,
+                                     const std::uint64_t* __restrict marked,
+                                     int* __restrict picked) {
     int found = 0;
     for (int i = 0; i < count; ++i) {
-        const std::int32_t day = wholeDays[i];
-        const std::uint32_t offset = static_cast<std::uint32_t>(day - RangeFirst);
-        const std::uint32_t index = std::min(offset, Outside);
-        const bool inWindow = (marked[index / 64] >> (index % 64)) & 1;
-        const bool usual = (offset < RangeDays) & (static_cast<double>(day) == values[i]);
+        const std::uint32_t bit = bits[i];
         picked[found] = i;
-        found += inWindow | !usual;
+        found += static_cast<int>((marked[bit / 64] >> (bit % 64)) & 1);
     }
     return found;
 }
@@ -232,28 +239,27 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
 
     // Three passes over each batch of records. The first only reads each one's Birthday, in a
     // loop as short as a plain sum, so that many loads are on their way at once. The second
-    // turns the values, which now lie side by side, into whole days, several at a time. The
-    // third keeps, without a branch, the few that the window marks, that are no whole day or
-    // that lie outside the range; 0 (most of a book) is never marked. Only those are tested.
+    // turns the values, which now lie side by side, into bits of the window, several at a
+    // time. The third keeps, without a branch, the few whose bit is set: those the window
+    // marks and those to be tested on their own; 0 (most of a book) is never marked.
     std::array<double, BatchSize> values;
-    std::array<std::int32_t, BatchSize> wholeDays;
+    std::array<std::uint32_t, BatchSize> bits;
     std::array<int, BatchSize> candidates;
     const int total = addresses.Count();
     for (int first = 0; first < total; first += BatchSize) {
         const int count = std::min<int>(BatchSize, total - first);
         for (int i = 0; i < count; ++i)
             values[i] = addresses[first + i].Birthday;
-        ToWholeDays(values.data(), count, wholeDays.data());
-        const int picked = PickCandidates(values.data(), wholeDays.data(), count, window.Bits(),
-                                          candidates.data());
+        ToWindowBits(values.data(), count, bits.data());
+        const int picked = PickCandidates(bits.data(), count, window.Bits(), candidates.data());
         for (int k = 0; k < picked; ++k) {
             const int i = candidates[k];
-            const std::int32_t day = wholeDays[i];
-            // A time of day may round up to the next day.
-            if (static_cast<double>(day) == values[i])
+            if (bits[i] != TestAlone) {
+                const std::int32_t day = static_cast<std::int32_t>(bits[i]) + RangeFirst;
                 hit(addresses[first + i], day, DayOfEra(day));
-            else
+            } else {
                 test(addresses[first + i], values[i]);
+            }
         }
     }
 
