@@ -37,6 +37,7 @@ constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
 // after it, which hold the birth dates of every living person. A day outside is tested on
 // its own.
 constexpr std::int32_t RangeFirst = static_cast<std::int32_t>(20 * DaysPerEra - EraShift);
+static_assert((RangeFirst + EraShift) % DaysPerEra == 0, "the range begins an era");
 constexpr std::uint32_t RangeDays = 2 * DaysPerEra;
 // Where a value looks that is no whole day of the range: a bit that is always set, so that
 // the value is tested on its own.
@@ -112,20 +113,27 @@ int YearOf(qint64 dayCount, TMarchYear split) {
 // page.
 class TDayWindow {
 public:
-    TDayWindow() : FBits(PerThread()) {
-        FBits.fill(0);
-        FBits[TestAlone / 64] = 1;
-    }
+    TDayWindow() : FBits(PerThread()) {}
     TDayWindow(const TDayWindow&) = delete;
     TDayWindow& operator=(const TDayWindow&) = delete;
 
-    // Every birth date celebrated on date, whatever its year.
-    void Mark(const QDate& date, int offset) {
-        const unsigned day = DayOfMarchYear(date.month(), date.day());
-        Set(day, offset);
+    // Every birth date celebrated on this day, whatever its year.
+    void Mark(int year, int month, int day, int offset) {
+        Set(DayOfMarchYear(month, day), offset);
         // Born on 29 February: 28 February in years without it.
-        if (date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year()))
+        if (month == 2 && day == 28 && !QDate::isLeapYear(year))
             Set(February29, offset);
+    }
+    // Lays the marked days of a year over every year of the range; after the last Mark.
+    void Spread() {
+        FBits.fill(0);
+        for (const unsigned era : {0u, static_cast<unsigned>(DaysPerEra)})
+            for (unsigned year = 0; year < 400; ++year)
+                OrYear(era + YearStart(year), EndsInLeapDay(year) ? 366 : 365);
+        // A Birthday of 0 is none, though it is a day (30 December 1899).
+        constexpr auto zero = static_cast<std::uint32_t>(-RangeFirst);
+        FBits[zero / 64] &= ~(std::uint64_t{1} << (zero % 64));
+        FBits[TestAlone / 64] = 1;
     }
     // A bit per day of the range, from RangeFirst on, and one that is always set at TestAlone.
     const std::uint64_t* Bits() const { return FBits.data(); }
@@ -142,20 +150,24 @@ private:
         if (FOffsets[day] != 0)
             return;
         FOffsets[day] = static_cast<std::int16_t>(offset + 1);
-        for (unsigned year = 0; year < 400; ++year) {
-            if (day == February29 && !EndsInLeapDay(year))
-                continue;
-            for (const unsigned index :
-                 {YearStart(year) + day,
-                  YearStart(year) + day + static_cast<unsigned>(DaysPerEra)}) {
-                // A Birthday of 0 is none, though it is a day (30 December 1899).
-                if (static_cast<std::int32_t>(index) + RangeFirst != 0)
-                    FBits[index / 64] |= std::uint64_t{1} << (index % 64);
-            }
+        FYear[day / 64] |= std::uint64_t{1} << (day % 64);
+    }
+    // The first length days of the year's bits, ORed in from bit at on.
+    void OrYear(unsigned at, unsigned length) {
+        const unsigned shift = at % 64;
+        std::uint64_t* out = FBits.data() + at / 64;
+        for (unsigned w = 0; w * 64 < length; ++w) {
+            const unsigned left = length - w * 64;
+            const std::uint64_t word =
+                left >= 64 ? FYear[w] : FYear[w] & ((std::uint64_t{1} << left) - 1);
+            out[w] |= word << shift;
+            if (shift != 0)
+                out[w + 1] |= word >> (64 - shift);
         }
     }
 
     TBits& FBits;
+    std::array<std::uint64_t, (February29 + 64) / 64> FYear{}; // a bit per day of the year
     std::array<std::int16_t, February29 + 1> FOffsets{};
 };
 
@@ -195,9 +207,11 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
     std::array<int, MaxBirthdayWindow + 1> years{};
     for (int offset = 0; offset <= days; ++offset) {
         dates[offset] = today.addDays(offset);
-        years[offset] = dates[offset].year();
-        window.Mark(dates[offset], offset);
+        int month = 0, day = 0;
+        dates[offset].getDate(&years[offset], &month, &day);
+        window.Mark(years[offset], month, day, offset);
     }
+    window.Spread();
 
     const qint64 todayCount = static_cast<qint64>(QDateToDateTime(today));
     struct THit {
@@ -206,7 +220,8 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
         int Age;
     };
     // Kept per thread: fresh memory for every search costs a page fault per page.
-    thread_local std::vector<THit> hits;
+    thread_local std::vector<THit> hitStore;
+    std::vector<THit>& hits = hitStore; // the thread's storage looked up once
     hits.clear();
     std::array<int, MaxBirthdayWindow + 2> perDay{};
 
@@ -254,9 +269,10 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
         const int picked = PickCandidates(bits.data(), count, window.Bits(), candidates.data());
         for (int k = 0; k < picked; ++k) {
             const int i = candidates[k];
-            if (bits[i] != TestAlone) {
-                const std::int32_t day = static_cast<std::int32_t>(bits[i]) + RangeFirst;
-                hit(addresses[first + i], day, DayOfEra(day));
+            if (const std::uint32_t bit = bits[i]; bit != TestAlone) {
+                // The range begins an era.
+                const unsigned dayOfEra = bit < DaysPerEra ? bit : bit - DaysPerEra;
+                hit(addresses[first + i], static_cast<std::int32_t>(bit) + RangeFirst, dayOfEra);
             } else {
                 test(addresses[first + i], values[i]);
             }
