@@ -115,45 +115,70 @@ bool ReadStream(QFile& file, TKeyedCipher& key, TPayloadReader& reader, TPayload
     return true;
 }
 
-// Builds the payload on this thread while a second one encrypts and writes it.
+// Builds the payload and writes it on this thread while a second one encrypts it: pieces go
+// to the encrypter and come back to be written.
 bool WriteStream(const TProjectOptions& project, TKeyedCipher& key, QIODevice& file,
                  QString& error) {
-    TPieceRelay relay(kRelayPiece);
-    bool writtenWhole = true;
+    TPieceRelay relay(kRelayPiece, 6, TPieceRelay::TRoute::RoundTrip);
     std::jthread encrypter([&] {
         for (std::span<char> piece = relay.Take(); !piece.empty(); piece = relay.Take()) {
-            const auto size = static_cast<qsizetype>(piece.size());
-            key.Encrypt(piece.data(), size);
-            if (file.write(piece.data(), size) != size) {
-                writtenWhole = false;
-                relay.Stop();
-                return;
-            }
+            key.Encrypt(piece.data(), static_cast<qsizetype>(piece.size()));
             relay.Taken();
         }
     });
     const TStopOnExit stop{relay};
 
+    bool writtenWhole = true;
+    // Writes the encrypted piece that is next; false when the file refused it.
+    const auto writeBack = [&](std::span<char> piece) {
+        const auto size = static_cast<qsizetype>(piece.size());
+        if (file.write(piece.data(), size) != size) {
+            writtenWhole = false;
+            relay.Stop();
+            return false;
+        }
+        relay.Finished();
+        return true;
+    };
+    // A free buffer, writing out what came back meanwhile; nullptr when writing failed.
+    const auto nextBuffer = [&]() -> char* {
+        for (;;) {
+            for (std::span<char> back = relay.Returned(false); !back.empty();
+                 back = relay.Returned(false))
+                if (!writeBack(back))
+                    return nullptr;
+            if (char* const buffer = relay.Fill(false))
+                return buffer;
+            const std::span<char> back = relay.Returned(true);
+            if (back.empty() || !writeBack(back))
+                return nullptr;
+        }
+    };
     const bool built = BuildPayload(
         project,
         [&](char* data, qsizetype size) {
-            // Every piece but the last is a whole number of blocks, and so are the slots.
+            // Every piece but the last is a whole number of blocks, and so are the buffers.
             for (qsizetype at = 0; at < size;) {
-                char* const piece = relay.Fill();
-                if (!piece)
+                char* const buffer = nextBuffer();
+                if (!buffer)
                     return false;
                 const qsizetype n = std::min(size - at, relay.PieceSize());
-                std::memcpy(piece, data + at, static_cast<std::size_t>(n));
+                std::memcpy(buffer, data + at, static_cast<std::size_t>(n));
                 relay.Filled(n);
                 at += n;
             }
             return true;
         },
         error);
-    if (built)
+    if (built) {
         relay.Close();
-    else
+        for (std::span<char> back = relay.Returned(true); !back.empty();
+             back = relay.Returned(true))
+            if (!writeBack(back))
+                break;
+    } else {
         relay.Stop();
+    }
     encrypter.join();
     return built && writtenWhole;
 }

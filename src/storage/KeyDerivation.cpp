@@ -29,9 +29,11 @@ constexpr std::uint32_t kDefaultMemoryKiB = 64 * 1024;
 constexpr std::uint32_t kDefaultParallelism = 2;
 constexpr std::uint32_t kMinDefaultIterations = 2;
 constexpr double kTargetSeconds = 0.5;
-// The time is a minimum: an estimate aims a fifth above it, a timed run must clear a tenth.
-constexpr double kTargetMargin = 1.2;
-constexpr double kCheckedMargin = 1.1;
+// The time is a minimum, and the same derivation can run a quarter faster a minute later
+// (a virtual machine's page faults cost more or less from one moment to the next): an
+// estimate aims half above it, a timed run must clear it by two fifths.
+constexpr double kTargetMargin = 1.5;
+constexpr double kCheckedMargin = 1.4;
 constexpr int kMaxCheckRounds = 4;
 
 std::atomic<int> gDerivations{0};

@@ -4,8 +4,8 @@
 
 namespace vindera {
 
-TPieceRelay::TPieceRelay(qsizetype pieceSize, int slots)
-    : FPieceSize(pieceSize), FSlots(slots),
+TPieceRelay::TPieceRelay(qsizetype pieceSize, int slots, TRoute route)
+    : FPieceSize(pieceSize), FSlots(slots), FRoute(route),
       FBytes(new char[static_cast<std::size_t>(pieceSize) * static_cast<std::size_t>(slots)]),
       FSizes(new qsizetype[static_cast<std::size_t>(slots)]()) {}
 
@@ -13,10 +13,20 @@ TPieceRelay::~TPieceRelay() {
     explicit_bzero(FBytes.get(), static_cast<std::size_t>(FPieceSize) * FSlots);
 }
 
-char* TPieceRelay::Fill() {
+bool TPieceRelay::IsFree() const {
+    return FFilled - (FRoute == TRoute::RoundTrip ? FFinished : FTaken) < FSlots;
+}
+
+std::span<char> TPieceRelay::Piece(long long index) {
+    const auto slot = static_cast<std::size_t>(index % FSlots);
+    return {Slot(static_cast<int>(slot)), static_cast<std::size_t>(FSizes[slot])};
+}
+
+char* TPieceRelay::Fill(bool wait) {
     std::unique_lock lock(FMutex);
-    FChanged.wait(lock, [&] { return FStopped || FFilled - FTaken < FSlots; });
-    return FStopped ? nullptr : Slot(static_cast<int>(FFilled % FSlots));
+    if (wait)
+        FChanged.wait(lock, [&] { return FStopped || IsFree(); });
+    return FStopped || !IsFree() ? nullptr : Slot(static_cast<int>(FFilled % FSlots));
 }
 
 void TPieceRelay::Filled(qsizetype size) {
@@ -43,14 +53,32 @@ std::span<char> TPieceRelay::Take() {
     FChanged.wait(lock, [&] { return FStopped || FClosed || FTaken < FFilled; });
     if (FStopped || FTaken == FFilled)
         return {};
-    const int index = static_cast<int>(FTaken % FSlots);
-    return {Slot(index), static_cast<std::size_t>(FSizes[static_cast<std::size_t>(index)])};
+    return Piece(FTaken);
 }
 
 void TPieceRelay::Taken() {
     {
         const std::lock_guard lock(FMutex);
         ++FTaken;
+    }
+    FChanged.notify_all();
+}
+
+std::span<char> TPieceRelay::Returned(bool wait) {
+    std::unique_lock lock(FMutex);
+    if (wait)
+        FChanged.wait(lock, [&] {
+            return FStopped || FFinished < FTaken || (FClosed && FFinished == FFilled);
+        });
+    if (FStopped || FFinished == FTaken)
+        return {};
+    return Piece(FFinished);
+}
+
+void TPieceRelay::Finished() {
+    {
+        const std::lock_guard lock(FMutex);
+        ++FFinished;
     }
     FChanged.notify_all();
 }

@@ -45,6 +45,53 @@ TEST(PieceRelay, PiecesArriveInOrderAndWhole) {
     }
 }
 
+// On a round trip every piece comes back to the maker in order, changed by the user, and a
+// buffer is only filled again once the maker is done with it.
+TEST(PieceRelay, RoundTripBringsEveryPieceBackInOrder) {
+    TPieceRelay relay(32, 3, TPieceRelay::TRoute::RoundTrip);
+    std::jthread user([&] {
+        for (std::span<char> piece = relay.Take(); !piece.empty(); piece = relay.Take()) {
+            for (char& c : piece)
+                c = static_cast<char>(c - 'a' + 'A');
+            relay.Taken();
+        }
+    });
+    std::string sent, back;
+    const auto collect = [&](bool wait) {
+        for (std::span<char> piece = relay.Returned(wait); !piece.empty();
+             piece = relay.Returned(wait)) {
+            back.append(piece.data(), piece.size());
+            std::memset(piece.data(), '#', piece.size()); // must never be seen again
+            relay.Finished();
+        }
+    };
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        char* buffer = relay.Fill(false);
+        while (!buffer) {
+            collect(false);
+            if (!(buffer = relay.Fill(false))) {
+                std::span<char> piece = relay.Returned(true);
+                ASSERT_FALSE(piece.empty());
+                back.append(piece.data(), piece.size());
+                relay.Finished();
+                buffer = relay.Fill(false);
+            }
+        }
+        const int size = 1 + static_cast<int>(random() % 32);
+        for (int k = 0; k < size; ++k)
+            buffer[k] = static_cast<char>('a' + (i + k) % 26);
+        sent.append(buffer, static_cast<std::size_t>(size));
+        relay.Filled(size);
+    }
+    relay.Close();
+    collect(true);
+    user.join();
+    for (char& c : sent)
+        c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(back, sent);
+}
+
 // Either side giving up releases the other from its wait.
 TEST(PieceRelay, StopReleasesTheOtherSide) {
     {
