@@ -618,8 +618,11 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
         std::unique_ptr<TBatch> batch;
         std::size_t used = 0;
         const auto pass = [&](const TVCard& card) {
-            if (!batch && !empty.Pop(batch))
-                return; // the mapping gave up
+            if (!batch) {
+                if (!empty.Pop(batch))
+                    return;            // the mapping gave up
+                batch->resize(kBatch); // the last one came back cut to its cards
+            }
             CopyCard(card, (*batch)[used]);
             if (++used == kBatch) {
                 full.Push(std::move(batch));
