@@ -2,6 +2,7 @@
 
 #include "storage/ByteStream.h"
 #include "util/Burn.h"
+#include "util/LargeMemory.h"
 #include "util/WorkerThread.h"
 
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -86,6 +88,26 @@ std::uint32_t MeasureIterations() {
             std::clamp<double>(scaled, iterations + 1.0, kMaxIterations));
     }
     return iterations;
+}
+
+// The derivation's memory in huge pages where the system allows them: faulting in 64 MiB a
+// page of four kilobytes at a time cost a third of a derivation, and varied with the load of
+// the machine. The library wipes the memory before it hands it back.
+constexpr std::size_t kMemoryAlignment = std::size_t{2} << 20;
+
+int AllocateDerivationMemory(std::uint8_t** memory, std::size_t bytes) {
+    const std::size_t rounded =
+        (bytes + kMemoryAlignment - 1) / kMemoryAlignment * kMemoryAlignment;
+    void* block = std::aligned_alloc(kMemoryAlignment, rounded);
+    if (!block)
+        return ARGON2_MEMORY_ALLOCATION_ERROR;
+    AdviseHugePages(block, rounded);
+    *memory = static_cast<std::uint8_t*>(block);
+    return ARGON2_OK;
+}
+
+void FreeDerivationMemory(std::uint8_t* memory, std::size_t) {
+    std::free(memory);
 }
 
 } // namespace
@@ -162,6 +184,8 @@ bool Argon2id(QByteArrayView password, QByteArrayView salt, QByteArrayView secre
     context.threads = params.Parallelism;
     context.version = ARGON2_VERSION_13;
     context.flags = ARGON2_DEFAULT_FLAGS;
+    context.allocate_cbk = AllocateDerivationMemory;
+    context.free_cbk = FreeDerivationMemory;
     return argon2_ctx(&context, Argon2_id) == ARGON2_OK;
 }
 
