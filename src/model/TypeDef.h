@@ -164,10 +164,13 @@ public:
         FItems.resize(kept);
         return removed;
     }
+    // The blocks go with the records: a book closed hands its memory back, and no slot is
+    // kept for reuse one by one.
     void Clear() {
         for (T* item : FItems)
-            Dispose(item);
+            item->~T();
         FItems.clear();
+        FBlocks.reset();
     }
     int IndexOf(const T* record) const {
         for (std::size_t i = 0; i < FItems.size(); ++i)
