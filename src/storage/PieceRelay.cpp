@@ -32,20 +32,14 @@ char* TPieceRelay::Fill(bool wait) {
 void TPieceRelay::Filled(qsizetype size) {
     if (size <= 0)
         return;
-    {
-        const std::lock_guard lock(FMutex);
+    Change([&] {
         FSizes[static_cast<std::size_t>(FFilled % FSlots)] = size;
         ++FFilled;
-    }
-    FChanged.notify_all();
+    });
 }
 
 void TPieceRelay::Close() {
-    {
-        const std::lock_guard lock(FMutex);
-        FClosed = true;
-    }
-    FChanged.notify_all();
+    Change([&] { FClosed = true; });
 }
 
 std::span<char> TPieceRelay::Take() {
@@ -57,11 +51,7 @@ std::span<char> TPieceRelay::Take() {
 }
 
 void TPieceRelay::Taken() {
-    {
-        const std::lock_guard lock(FMutex);
-        ++FTaken;
-    }
-    FChanged.notify_all();
+    Change([&] { ++FTaken; });
 }
 
 std::span<char> TPieceRelay::Returned(bool wait) {
@@ -76,19 +66,11 @@ std::span<char> TPieceRelay::Returned(bool wait) {
 }
 
 void TPieceRelay::Finished() {
-    {
-        const std::lock_guard lock(FMutex);
-        ++FFinished;
-    }
-    FChanged.notify_all();
+    Change([&] { ++FFinished; });
 }
 
 void TPieceRelay::Stop() {
-    {
-        const std::lock_guard lock(FMutex);
-        FStopped = true;
-    }
-    FChanged.notify_all();
+    Change([&] { FStopped = true; });
 }
 
 bool TPieceRelay::Stopped() const {

@@ -54,6 +54,14 @@ public:
 private:
     char* Slot(int index) { return FBytes.get() + static_cast<std::size_t>(index) * FPieceSize; }
 
+    // Changes the state under the lock and wakes whoever waits on it.
+    template <class F> void Change(F change) {
+        {
+            const std::lock_guard lock(FMutex);
+            change();
+        }
+        FChanged.notify_all();
+    }
     bool IsFree() const; // with the lock held
     std::span<char> Piece(long long index);
 
