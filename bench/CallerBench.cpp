@@ -29,8 +29,8 @@ struct TCallerFixture {
         list[list.Count() - 1].TelPrivate = QStringLiteral("0999 / 123 45-67");
         Digits.reserve(static_cast<std::size_t>(list.Count()) * 6);
         for (const TAddressEntry& e : list)
-            for (const QString* field : {&e.FaxBusiness, &e.FaxPrivate, &e.MobilBusiness,
-                                         &e.MobilPrivate, &e.TelBusiness, &e.TelPrivate})
+            for (const TText* field : {&e.FaxBusiness, &e.FaxPrivate, &e.MobilBusiness,
+                                       &e.MobilPrivate, &e.TelBusiness, &e.TelPrivate})
                 Digits.push_back(DigitsOnly(*field));
         if (FindCaller(list, Last) != &list[list.Count() - 1])
             Error = QStringLiteral("the last address's number is found elsewhere");

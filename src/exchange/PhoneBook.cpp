@@ -16,7 +16,7 @@ namespace {
 struct TPhoneBookField {
     qsizetype Offset;
     qsizetype Bytes;
-    QString TAddressEntry::*Member;
+    TText TAddressEntry::*Member;
 };
 
 const TPhoneBookField kShortLayout[] = {

@@ -231,9 +231,10 @@ public:
         if (!FMoreCategories.isEmpty())
             Extra(QStringLiteral("Weitere Kategorien"), FMoreCategories.join(QStringLiteral(", ")));
         if (!FExtras.isEmpty()) {
-            if (!FEntry.Comment.isEmpty())
-                FEntry.Comment += u'\n';
-            FEntry.Comment += FExtras.join(u'\n');
+            QString comment = FEntry.Comment;
+            if (!comment.isEmpty())
+                comment += u'\n';
+            FEntry.Comment = comment + FExtras.join(u'\n');
         }
     }
 
@@ -259,7 +260,7 @@ private:
     }
 
     // The field when it is still empty, else a line in Comment.
-    void Put(QString TAddressEntry::*field, const QString& value, const QString& label) {
+    void Put(TText TAddressEntry::*field, const QString& value, const QString& label) {
         if ((FEntry.*field).isEmpty())
             FEntry.*field = value;
         else

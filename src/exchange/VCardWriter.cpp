@@ -311,7 +311,7 @@ private:
         End();
     }
 
-    void Tel(const QString& number, const char* v4Types, const char* v3Types) {
+    void Tel(QStringView number, const char* v4Types, const char* v3Types) {
         if (number.isEmpty())
             return;
         Start("TEL;TYPE=");
@@ -372,7 +372,7 @@ private:
     TUtcOffsets FOffsets;
 };
 
-void AddBytes(QByteArray& key, const QString& text) {
+void AddBytes(QByteArray& key, QStringView text) {
     AppendUtf8(key, text);
     key.append('\x1f');
 }
@@ -426,7 +426,7 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
     TUuidMaker uuids(kUidNamespace);
     for (const TAddressEntry* entry : addresses) {
         key.clear();
-        for (QString TAddressEntry::*field :
+        for (TText TAddressEntry::*field :
              {&TAddressEntry::FirstName, &TAddressEntry::LastName, &TAddressEntry::Street,
               &TAddressEntry::Location, &TAddressEntry::TelPrivate, &TAddressEntry::MobilPrivate,
               &TAddressEntry::TelBusiness, &TAddressEntry::PEmail, &TAddressEntry::BEmail,

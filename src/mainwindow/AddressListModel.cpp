@@ -52,7 +52,7 @@ QVariant TAddressListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         if (index.column() == 0)
-            return entry->LastName;
+            return entry->LastName.ToString();
         // Only the first column shows the name; a stray name or category entry adds an
         // empty cell.
         const TLDO column = FColumns[index.column()];

@@ -19,7 +19,7 @@ namespace vindera {
 
 namespace {
 
-using TField = QString TAddressEntry::*;
+using TField = TText TAddressEntry::*;
 
 constexpr std::array<TField, 22> kSearchedFields = {
     &TAddressEntry::BEmail,       &TAddressEntry::Comment,
@@ -49,7 +49,7 @@ qsizetype JoinedLength(const TAddressEntry& entry) {
 qsizetype JoinInto(const TAddressEntry& entry, char16_t* out) {
     qsizetype length = 0;
     for (TField field : kSearchedFields) {
-        const QString& text = entry.*field;
+        const QStringView text = entry.*field;
         if (!text.isEmpty())
             std::memcpy(out + length, text.constData(),
                         std::size_t(text.size()) * sizeof(char16_t));

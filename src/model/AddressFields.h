@@ -10,7 +10,7 @@ namespace vindera {
 struct TAddressTextField {
     const char* Name;
     const char* Label; // UTF-8
-    QString TAddressEntry::*Member;
+    TText TAddressEntry::*Member;
 };
 
 // All 22 text fields in declaration order of the record.

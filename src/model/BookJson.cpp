@@ -155,7 +155,7 @@ QJsonObject BookToJson(const TProjectOptions& project, const TFileFormat& format
             QJsonObject o;
             o.insert(QStringLiteral("CategoryId"), a.CategoryId);
             for (const TAddressTextField& field : AddressTextFields())
-                o.insert(QLatin1String(field.Name), a.*field.Member);
+                o.insert(QLatin1String(field.Name), (a.*field.Member).ToString());
             o.insert(QStringLiteral("LastChanged"), DateTimeToJson(a.LastChanged));
             o.insert(QStringLiteral("Birthday"), DateTimeToJson(a.Birthday));
             o.insert(QStringLiteral("Reserved"), HexOf(a.Reserved));

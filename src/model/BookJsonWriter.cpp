@@ -191,7 +191,7 @@ private:
 // The address record's keys in the order a JSON object keeps them.
 struct TAddressKey {
     QLatin1StringView Name;
-    QString TAddressEntry::*Text = nullptr; // nullptr: one of the four other values
+    TText TAddressEntry::*Text = nullptr; // nullptr: one of the four other values
 };
 
 const std::vector<TAddressKey>& AddressKeys() {

@@ -36,7 +36,7 @@ const std::array<QString, LDOCount>& LDOCaptions() {
     return captions;
 }
 
-QString TAddressEntry::*LDOTextField(TLDO value) {
+TText TAddressEntry::*LDOTextField(TLDO value) {
     switch (value) {
     case ldoLastName:
         return &TAddressEntry::LastName;

@@ -20,7 +20,7 @@ inline const QString& LDOCaption(TLDO value) {
 }
 
 // The text field behind a column; null for ldoCategory, ldoBirthday and ldoLastChanged.
-QString TAddressEntry::*LDOTextField(TLDO value);
+TText TAddressEntry::*LDOTextField(TLDO value);
 
 // A birthday as the list shows it: empty for 0, else the short date.
 QString FormatBirthday(TDateTime value, const QLocale& locale = QLocale());

@@ -3,6 +3,7 @@
 // The address book as it lives in memory while a user is logged in.
 
 #include "model/RecordBlocks.h"
+#include "model/Text.h"
 
 #include <QString>
 #include <QVector>
@@ -70,30 +71,30 @@ struct TCatEntry {
 
 struct TAddressEntry {
     std::int32_t CategoryId = 0;
-    QString FirstName;
-    QString LastName;
-    QString Street;
-    QString Location;
-    QString TelBusiness;
-    QString MobilBusiness;
-    QString FaxBusiness;
-    QString TelPrivate;
-    QString MobilPrivate;
-    QString FaxPrivate;
-    QString WebSite;
-    QString PEmail;
-    QString BEmail;
-    QString Comment;
-    QString KontoNummer;
-    QString BLZ;
-    QString NameDerBank;
-    QString Kontoinhaber;
+    TText FirstName;
+    TText LastName;
+    TText Street;
+    TText Location;
+    TText TelBusiness;
+    TText MobilBusiness;
+    TText FaxBusiness;
+    TText TelPrivate;
+    TText MobilPrivate;
+    TText FaxPrivate;
+    TText WebSite;
+    TText PEmail;
+    TText BEmail;
+    TText Comment;
+    TText KontoNummer;
+    TText BLZ;
+    TText NameDerBank;
+    TText Kontoinhaber;
     TDateTime LastChanged = 0;
     TReserved Reserved{};
-    QString ICQ;
-    QString MSN;
-    QString YAHOO;
-    QString OtherMessenger;
+    TText ICQ;
+    TText MSN;
+    TText YAHOO;
+    TText OtherMessenger;
     TDateTime Birthday = 0; // 0: no birthday known
 };
 

@@ -15,7 +15,7 @@ namespace vindera {
 namespace {
 
 // Record order of the strings in the file, as pointers into the record.
-using TextMember = QString TAddressEntry::*;
+using TextMember = TText TAddressEntry::*;
 constexpr TextMember kFirstName = &TAddressEntry::FirstName;
 constexpr TextMember kMiddleStrings[] = {
     &TAddressEntry::LastName,     &TAddressEntry::Street,        &TAddressEntry::Location,
@@ -466,17 +466,25 @@ TPayloadDamage TPayloadReader::Finish(QByteArrayView rest) {
     return damage;
 }
 
-bool TPayloadReader::ReadString(TByteReader& reader, QString& text) {
+bool TPayloadReader::ReadString(TByteReader& reader, TText& text) {
     std::uint16_t length;
     QByteArrayView bytes;
     if (!reader.ReadU16(length) || !reader.ReadBytes(length, bytes))
         return false;
     if (length == 0) {
-        text = QStringLiteral(""); // empty but not null, as DecodeFileString gives it
+        text.clear();
         return true;
     }
     const qsizetype units = DecodeFileStringInto(bytes, FTexts.Reserve(length));
-    text = units >= 0 ? FTexts.Commit(units) : DecodeOtherFileString(bytes);
+    text = units >= 0 ? FTexts.Commit(units) : TText(DecodeOtherFileString(bytes));
+    return true;
+}
+
+bool TPayloadReader::ReadString(TByteReader& reader, QString& text) {
+    TText read;
+    if (!ReadString(reader, read))
+        return false;
+    text = read.isEmpty() ? QStringLiteral("") : read.ToString(); // empty but not null
     return true;
 }
 

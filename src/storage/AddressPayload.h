@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TextArena.h"
+#include "model/Text.h"
 #include "model/TypeDef.h"
 
 #include <QByteArray>
@@ -55,6 +55,7 @@ private:
     qsizetype WholeItemSize(QByteArrayView data) const;
     void Step(TByteReader& r);
     void ColumnsDone();
+    bool ReadString(TByteReader& reader, TText& text);
     bool ReadString(TByteReader& reader, QString& text);
     void ReadAddress(TByteReader& r, TAddressEntry& a);
 

@@ -38,11 +38,11 @@ bool DigitsEqual(const QString& field, const QString& number) {
 }
 
 const TAddressEntry* FindCaller(const TAddressList& addresses, const QString& caller) {
-    static constexpr QString TAddressEntry::*Fields[] = {
+    static constexpr TText TAddressEntry::*Fields[] = {
         &TAddressEntry::FaxBusiness,  &TAddressEntry::FaxPrivate,  &TAddressEntry::MobilBusiness,
         &TAddressEntry::MobilPrivate, &TAddressEntry::TelBusiness, &TAddressEntry::TelPrivate};
     for (const TAddressEntry& entry : addresses)
-        for (QString TAddressEntry::*field : Fields)
+        for (TText TAddressEntry::*field : Fields)
             if (DigitsEqual(entry.*field, caller))
                 return &entry;
     return nullptr;
@@ -51,7 +51,7 @@ const TAddressEntry* FindCaller(const TAddressList& addresses, const QString& ca
 QString CallerName(const TAddressList& addresses, const QString& caller) {
     QString name;
     if (const TAddressEntry* entry = FindCaller(addresses, caller))
-        name = entry->FirstName.isEmpty() ? entry->LastName
+        name = entry->FirstName.isEmpty() ? entry->LastName.ToString()
                                           : entry->FirstName + QLatin1Char(' ') + entry->LastName;
     return name.isEmpty() ? caller : name;
 }

@@ -15,7 +15,7 @@ namespace {
 struct Field {
     int Offset;
     int Bytes;
-    QString TAddressEntry::*Member;
+    TText TAddressEntry::*Member;
 };
 
 const std::vector<Field> kShort = {

@@ -87,8 +87,8 @@ TProjectOptions TrickyBook(int count, std::uint32_t seed) {
         a.LastName = i % 7 == 0 ? QString() : pick(texts);
         a.Street = pick(texts);
         a.Location = pick(locations);
-        for (QString* phone : {&a.TelPrivate, &a.MobilPrivate, &a.FaxPrivate, &a.TelBusiness,
-                               &a.MobilBusiness, &a.FaxBusiness})
+        for (TText* phone : {&a.TelPrivate, &a.MobilPrivate, &a.FaxPrivate, &a.TelBusiness,
+                             &a.MobilBusiness, &a.FaxBusiness})
             *phone = pick(phones);
         a.WebSite = rng() % 2 ? QStringLiteral("https://example.de/?a=1,2;b") : QString();
         a.PEmail = rng() % 2 ? QStringLiteral("ä@example.de") : QString();
@@ -157,7 +157,7 @@ TEST_P(VCardRoundTrip, EveryFieldComesBack) {
                               field.Member == &TAddressEntry::NameDerBank ||
                               field.Member == &TAddressEntry::BLZ ||
                               field.Member == &TAddressEntry::Kontoinhaber;
-            EXPECT_EQ(out.*field.Member, bank ? QString() : in.*field.Member)
+            EXPECT_EQ(out.*field.Member, bank ? QString() : (in.*field.Member).ToString())
                 << "address " << i << " field " << field.Name;
         }
         EXPECT_EQ(out.Birthday, in.Birthday) << i;
@@ -324,11 +324,11 @@ TEST_P(VCardForeignReader, VobjectSeesTheBook) {
         EXPECT_EQ(Sorted(card["tel"].toArray()), Sorted(expectedTels));
         QJsonArray mails;
         if (!a.PEmail.isEmpty())
-            mails.append(v4 ? QJsonArray({a.PEmail, "home"})
-                            : QJsonArray({a.PEmail, "home", "internet"}));
+            mails.append(v4 ? QJsonArray({a.PEmail.ToString(), "home"})
+                            : QJsonArray({a.PEmail.ToString(), "home", "internet"}));
         if (!a.BEmail.isEmpty())
-            mails.append(v4 ? QJsonArray({a.BEmail, "work"})
-                            : QJsonArray({a.BEmail, "internet", "work"}));
+            mails.append(v4 ? QJsonArray({a.BEmail.ToString(), "work"})
+                            : QJsonArray({a.BEmail.ToString(), "internet", "work"}));
         EXPECT_EQ(Sorted(card["email"].toArray()), Sorted(mails));
         const QJsonArray adr = card["adr"].toArray();
         if (a.Street.isEmpty() && a.Location.isEmpty()) {
@@ -341,7 +341,7 @@ TEST_P(VCardForeignReader, VobjectSeesTheBook) {
         }
         EXPECT_EQ(card["categories"].toArray(), QJsonArray({CategoryName(book, a.CategoryId)}));
         EXPECT_EQ(card["note"].toArray(),
-                  a.Comment.isEmpty() ? QJsonArray() : QJsonArray({a.Comment}));
+                  a.Comment.isEmpty() ? QJsonArray() : QJsonArray({a.Comment.ToString()}));
     }
 }
 

@@ -234,7 +234,7 @@ TEST_F(AddressListTest, SelectionEnablesTheAddressCommands) {
 TEST_F(AddressListTest, ContactCommandsFollowTheSelectedRecord) {
     struct Case {
         const char* name;
-        QString TAddressEntry::*field;
+        TText TAddressEntry::*field;
         bool mail, web, sms;
     } cases[] = {
         {"private mail", &TAddressEntry::PEmail, true, false, false},

@@ -168,7 +168,7 @@ struct FieldRow {
     int maxLength; // 0: none
     bool trimmed;
     bool enterMovesOn;
-    QString TAddressEntry::*field;
+    TText TAddressEntry::*field;
 };
 
 void PrintTo(const FieldRow& row, std::ostream* os) {

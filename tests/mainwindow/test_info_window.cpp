@@ -126,7 +126,7 @@ TEST_F(InfoWindowTest, ShowsACopyOfTheAddressOnACardThatHasTheFocus) {
 TEST_F(InfoWindowTest, ButtonsFollowTheCardsFields) {
     const struct {
         const char* name;
-        QString TAddressEntry::*field;
+        TText TAddressEntry::*field;
         bool mail, web, sms;
     } cases[] = {
         {"private mail", &TAddressEntry::PEmail, true, false, false},

@@ -363,7 +363,7 @@ TEST(AddressPayload, TooLongTextRefusesTheSaveAndNamesAddressAndField) {
     a.Comment = QString(21845, QChar(0x20AC)); // 65,535 bytes
     ASSERT_TRUE(BuildPayload(p, payload, error));
     EXPECT_EQ((*Read(payload).AddressList)[0].Comment, a.Comment);
-    a.Comment += QChar(0x20AC);
+    a.Comment = a.Comment + QChar(0x20AC);
     EXPECT_FALSE(BuildPayload(p, payload, error));
 
     a.Comment.clear();
@@ -482,8 +482,13 @@ TEST(AddressPayload, TextsOfABookReadStayIndependent) {
         ReadPayload(payload, 258, p);
         TAddressEntry& a = (*p.AddressList)[0];
         kept = a.Street;
-        a.FirstName.append(QStringLiteral(" und mehr"));
-        a.LastName[0] = QLatin1Char('#');
+        QString first = a.FirstName;
+        first.append(QStringLiteral(" und mehr"));
+        QString last = a.LastName;
+        last[0] = QLatin1Char('#');
+        EXPECT_EQ(a.LastName, QStringLiteral("LastName Ä2")) << "a changed copy wrote back";
+        a.FirstName = first;
+        a.LastName = last;
         EXPECT_EQ(a.FirstName, QStringLiteral("FirstName Ä1 und mehr"));
         EXPECT_EQ(a.LastName, QStringLiteral("#astName Ä2"));
         EXPECT_EQ(a.Street, QStringLiteral("Street Ä3"));

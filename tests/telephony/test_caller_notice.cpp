@@ -26,7 +26,7 @@ struct TLookupCase {
     struct TAddress {
         const char* First;
         const char* Last;
-        QString TAddressEntry::*Field;
+        TText TAddressEntry::*Field;
         const char* Number;
     };
     std::vector<TAddress> Book;
