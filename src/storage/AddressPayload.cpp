@@ -199,7 +199,7 @@ public:
     }
 
     // False when the text does not fit the 16-bit length; nothing is written then.
-    bool WriteString(const QString& text) {
+    bool WriteString(QStringView text) {
         const qsizetype units = text.size();
         if (units == 0) {
             WriteU16(0);
@@ -223,7 +223,7 @@ public:
 
 private:
     // Encodes text without surrogates to dest; -1 when it has any.
-    static qsizetype EncodeUtf8(const QString& text, char* dest) {
+    static qsizetype EncodeUtf8(QStringView text, char* dest) {
         const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype units = text.size();
         char* d = dest;
