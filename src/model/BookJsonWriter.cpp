@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -21,54 +22,61 @@ namespace {
 // shortest form, strings escaped as Qt escapes them.
 class TJsonStream {
 public:
-    explicit TJsonStream(QIODevice& out) : FOut(out) { FBuffer.reserve(kFlushAt + 4096); }
+    explicit TJsonStream(QIODevice& out) : FOut(out), FBuffer(kFlushAt + 4096) {}
 
     bool Flush() {
-        FOk = FOk && FOut.write(FBuffer) == FBuffer.size();
-        FBuffer.clear();
+        FOk = FOk && FOut.write(FBuffer.data(), FSize) == FSize;
+        FSize = 0;
         return FOk;
     }
     // Between records: hands the buffer over once it holds enough.
     void MaybeFlush() {
-        if (FBuffer.size() >= kFlushAt)
+        if (FSize >= kFlushAt)
             Flush();
     }
 
-    void Raw(const char* text) { FBuffer += text; }
-    void Indent(int level) { FBuffer.append(4 * level, ' '); }
-    void Integer(qint64 value) { FBuffer += QByteArray::number(value); }
+    void Raw(const char* text) { Append(text, qsizetype(std::strlen(text))); }
+    void Indent(int level) {
+        std::memset(Room(4 * level), ' ', static_cast<std::size_t>(4 * level));
+        FSize += 4 * level;
+    }
+    void Integer(qint64 value) { Append(QByteArray::number(value)); }
     // "key": at the given level.
     void Key(int level, QLatin1StringView key) {
         Indent(level);
-        FBuffer += '"';
-        FBuffer += key;
-        FBuffer += "\": ";
+        Append("\"", 1);
+        Append(key.data(), key.size());
+        Append("\": ", 3);
     }
     void Key(int level, const QString& key) {
         Indent(level);
         String(key);
-        FBuffer += ": ";
+        Append(": ", 2);
     }
 
     void String(QStringView text) {
-        FBuffer += '"';
+        // Written straight into room for the longest form: six bytes per unit as \uXXXX.
+        char* const begin = Room(2 + 6 * text.size());
+        char* out = begin;
+        *out++ = '"';
         const char16_t* p = text.utf16();
         const char16_t* const end = p + text.size();
         while (p != end) {
             const char16_t u = *p++;
             if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
-                FBuffer += char(u);
+                *out++ = char(u);
             } else if (u < 0x80) {
-                Escape(u);
+                Escape(u, out);
             } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
-                Utf8(QChar::surrogateToUcs4(u, *p++));
+                Utf8(QChar::surrogateToUcs4(u, *p++), out);
             } else if (QChar::isSurrogate(u)) {
-                Unicode(u); // unpaired: no UTF-8 for it
+                Unicode(u, out); // unpaired: no UTF-8 for it
             } else {
-                Utf8(u);
+                Utf8(u, out);
             }
         }
-        FBuffer += '"';
+        *out++ = '"';
+        FSize += out - begin;
     }
 
     void Value(const QJsonValue& value, int level) {
@@ -118,53 +126,56 @@ private:
 
     static char Hex(unsigned digit) { return char(digit < 10 ? '0' + digit : 'a' + digit - 10); }
 
-    void Escape(char16_t u) {
-        FBuffer += '\\';
+    static void Escape(char16_t u, char*& out) {
+        *out++ = '\\';
         switch (u) {
         case '"':
-            FBuffer += '"';
+            *out++ = '"';
             break;
         case '\\':
-            FBuffer += '\\';
+            *out++ = '\\';
             break;
         case '\b':
-            FBuffer += 'b';
+            *out++ = 'b';
             break;
         case '\f':
-            FBuffer += 'f';
+            *out++ = 'f';
             break;
         case '\n':
-            FBuffer += 'n';
+            *out++ = 'n';
             break;
         case '\r':
-            FBuffer += 'r';
+            *out++ = 'r';
             break;
         case '\t':
-            FBuffer += 't';
+            *out++ = 't';
             break;
         default:
-            FBuffer += "u00";
-            FBuffer += Hex(u >> 4);
-            FBuffer += Hex(u & 0xF);
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = Hex(u >> 4);
+            *out++ = Hex(u & 0xF);
         }
     }
-    void Unicode(char16_t u) {
-        FBuffer += "\\u";
+    static void Unicode(char16_t u, char*& out) {
+        *out++ = '\\';
+        *out++ = 'u';
         for (int shift = 12; shift >= 0; shift -= 4)
-            FBuffer += Hex((u >> shift) & 0xF);
+            *out++ = Hex((u >> shift) & 0xF);
     }
-    void Utf8(char32_t c) {
+    static void Utf8(char32_t c, char*& out) {
         if (c < 0x800) {
-            FBuffer += char(0xC0 | (c >> 6));
+            *out++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            FBuffer += char(0xE0 | (c >> 12));
-            FBuffer += char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            FBuffer += char(0xF0 | (c >> 18));
-            FBuffer += char(0x80 | ((c >> 12) & 0x3F));
-            FBuffer += char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        FBuffer += char(0x80 | (c & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
     // Numbers as Qt writes them: whole ones within 2^53 as integers, others in their
     // shortest form. A whole number beyond that goes to Qt itself, which has changed how it
@@ -172,19 +183,32 @@ private:
     void Number(const QJsonValue& value) {
         const double d = value.toDouble();
         if (!std::isfinite(d)) {
-            FBuffer += "null";
+            Raw("null");
         } else if (d != std::floor(d)) {
-            FBuffer += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            Append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
         } else if (std::fabs(d) < 9007199254740992.0) { // 2^53
-            FBuffer += QByteArray::number(static_cast<qint64>(d));
+            Append(QByteArray::number(static_cast<qint64>(d)));
         } else {
             const QByteArray doc = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-            FBuffer += doc.mid(1, doc.size() - 2);
+            Append(doc.mid(1, doc.size() - 2));
         }
     }
 
     QIODevice& FOut;
-    QByteArray FBuffer;
+    // Room for n more bytes at the end of the buffer.
+    char* Room(qsizetype n) {
+        if (FSize + n > qsizetype(FBuffer.size()))
+            FBuffer.resize(std::max(std::size_t(FSize + n), 2 * FBuffer.size()));
+        return FBuffer.data() + FSize;
+    }
+    void Append(const char* data, qsizetype n) {
+        std::memcpy(Room(n), data, static_cast<std::size_t>(n));
+        FSize += n;
+    }
+    void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
+
+    std::vector<char> FBuffer;
+    qsizetype FSize = 0;
     bool FOk = true;
 };
 
