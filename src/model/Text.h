@@ -10,7 +10,7 @@
 
 namespace vindera {
 
-// A text of a stored record in a quarter of a QString's room: one pointer. A book holds
+// A text of a stored record in a third of a QString's room: one pointer. A book holds
 // hundreds of thousands of them, most of them empty or short, so the three words of a
 // QString per field were most of what a record cost.
 //
