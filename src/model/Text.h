@@ -46,26 +46,12 @@ public:
             std::memcpy(&units, FChars - 2, sizeof units);
         return units;
     }
-    qsizetype length() const noexcept { return size(); }
     const QChar* constData() const noexcept { return reinterpret_cast<const QChar*>(FChars); }
     const char16_t* utf16() const noexcept { return FChars ? FChars : u""; }
     void clear() noexcept { Release(); }
 
     // What callers asked of the QString fields.
     QString trimmed() const { return View().trimmed().toString(); }
-    QString toLower() const { return View().toString().toLower(); }
-    QString toUpper() const { return View().toString().toUpper(); }
-    QByteArray toUtf8() const { return View().toUtf8(); }
-    QByteArray toLatin1() const { return View().toLatin1(); }
-    bool contains(QStringView part, Qt::CaseSensitivity cs = Qt::CaseSensitive) const noexcept {
-        return View().contains(part, cs);
-    }
-    bool startsWith(QStringView part, Qt::CaseSensitivity cs = Qt::CaseSensitive) const noexcept {
-        return View().startsWith(part, cs);
-    }
-    QChar at(qsizetype i) const noexcept { return View().at(i); }
-    QChar front() const noexcept { return View().front(); }
-    QChar back() const noexcept { return View().back(); }
 
     friend bool operator==(const TText& a, const TText& b) noexcept { return a.View() == b.View(); }
     friend bool operator==(const TText& a, const QString& b) noexcept { return a.View() == b; }
