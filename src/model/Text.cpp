@@ -10,25 +10,26 @@ using TData = QTypedArrayData<char16_t>;
 
 // A block's data begins with the block's own address, so a text finds its block.
 constexpr qsizetype kBlockHeadUnits = sizeof(TData*) / sizeof(char16_t);
-// Before each text: two 32-bit words, its distance from the block's data and its length.
-constexpr qsizetype kTextHeadUnits = 2 * sizeof(std::uint32_t) / sizeof(char16_t);
+// Before each text: two units, its distance from the block's data and its length.
+constexpr qsizetype kTextHeadUnits = 2;
+// Before a long text's head: its length as a 32-bit word.
+constexpr qsizetype kLongHeadUnits = sizeof(std::uint32_t) / sizeof(char16_t);
 // Units per shared block: small enough that a few texts kept alive hold little, large enough
 // that allocations are rare.
 constexpr qsizetype kBlockUnits = 8192 - 16;
 // A text longer than this gets a block of its own instead of wasting the rest of one.
 constexpr qsizetype kLongText = kBlockUnits / 4;
+static_assert(kBlockUnits < 0xFFFF, "a text's distance from its block start takes one unit");
 
 TData* BlockOf(const char16_t* chars) noexcept {
-    std::uint32_t offset;
-    std::memcpy(&offset, chars - kTextHeadUnits, sizeof offset);
     TData* block;
-    std::memcpy(&block, chars - offset, sizeof block);
+    std::memcpy(&block, chars - chars[-2], sizeof block);
     return block;
 }
 
-// Header, characters and terminating zero, kept to whole 32-bit words.
+// Header, characters and terminating zero.
 qsizetype Footprint(qsizetype units) {
-    return (kTextHeadUnits + units + 1 + 1) & ~qsizetype{1};
+    return kTextHeadUnits + units + 1;
 }
 
 TTextArena& EditArena() {
@@ -105,7 +106,8 @@ char16_t* TTextArena::Reserve(qsizetype units) {
     Drop(std::exchange(FAlone, nullptr));
     const qsizetype needed = Footprint(units);
     if (units > kLongText) {
-        FAloneChars = NewBlock(kBlockHeadUnits + needed, FAlone) + kBlockHeadUnits + kTextHeadUnits;
+        FAloneChars = NewBlock(kBlockHeadUnits + kLongHeadUnits + needed, FAlone) +
+                      kBlockHeadUnits + kLongHeadUnits + kTextHeadUnits;
         return FAloneChars;
     }
     if (FFree < needed) {
@@ -123,7 +125,7 @@ TText TTextArena::Commit(qsizetype units) {
             Drop(alone);
             return TText();
         }
-        WriteHead(FAloneChars, kBlockHeadUnits + kTextHeadUnits, units);
+        WriteHead(FAloneChars, kBlockHeadUnits + kLongHeadUnits + kTextHeadUnits, units);
         return TText(FAloneChars); // the block's first reference is the text's
     }
     if (units == 0)
@@ -138,8 +140,15 @@ TText TTextArena::Commit(qsizetype units) {
 }
 
 void TTextArena::WriteHead(char16_t* chars, qsizetype offset, qsizetype units) noexcept {
-    const std::uint32_t head[2] = {std::uint32_t(offset), std::uint32_t(units)};
-    std::memcpy(chars - kTextHeadUnits, head, sizeof head);
+    chars[-2] = char16_t(offset);
+    if (units > kLongText) {
+        // Only a text alone in its block is this long, and its block has the room.
+        const auto long_units = std::uint32_t(units);
+        std::memcpy(chars - kTextHeadUnits - kLongHeadUnits, &long_units, sizeof long_units);
+        chars[-1] = TText::kLongMark;
+    } else {
+        chars[-1] = char16_t(units);
+    }
     chars[units] = u'\0';
 }
 

@@ -41,10 +41,14 @@ public:
 
     bool isEmpty() const noexcept { return FChars == nullptr; }
     qsizetype size() const noexcept {
-        std::uint32_t units = 0; // the second of the two words before the characters
-        if (FChars)
-            std::memcpy(&units, FChars - 2, sizeof units);
-        return units;
+        if (!FChars)
+            return 0;
+        const char16_t units = FChars[-1];
+        if (units != kLongMark) [[likely]]
+            return units;
+        std::uint32_t long_units;
+        std::memcpy(&long_units, FChars - 4, sizeof long_units);
+        return long_units;
     }
     const QChar* constData() const noexcept { return reinterpret_cast<const QChar*>(FChars); }
     const char16_t* utf16() const noexcept { return FChars ? FChars : u""; }
@@ -69,8 +73,11 @@ private:
     explicit TText(const char16_t* adopted) noexcept : FChars(adopted) {}
     void Release() noexcept;
 
-    // Each text's characters follow two 32-bit words: how far they lie from the start of
+    // Each text's characters follow two 16-bit units: how far they lie from the start of
     // their block's data, where the block's own address is kept, and how many there are.
+    // A long text, alone in its block, has kLongMark for the count and its length in the
+    // 32-bit word before the two.
+    static constexpr char16_t kLongMark = 0xFFFF;
     const char16_t* FChars = nullptr; // nullptr: empty
 };
 
