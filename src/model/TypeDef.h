@@ -59,6 +59,55 @@ using TLDOArray = QVector<TLDO>;
 using TIntegerArray = QVector<std::int32_t>;
 using TReserved = std::array<std::uint8_t, 48>;
 
+// The reserved bytes of an address, kept as they were read. They are zero in almost every
+// record, so they take room of their own only when they are not.
+class TReservedBytes {
+public:
+    TReservedBytes() noexcept = default;
+    TReservedBytes(const TReserved& bytes) { *this = bytes; }
+    TReservedBytes(const TReservedBytes& other)
+        : FBytes(other.FBytes ? std::make_unique<TReserved>(*other.FBytes) : nullptr) {}
+    TReservedBytes(TReservedBytes&&) noexcept = default;
+    TReservedBytes& operator=(const TReservedBytes& other) {
+        if (this != &other)
+            *this = TReserved(other);
+        return *this;
+    }
+    TReservedBytes& operator=(TReservedBytes&&) noexcept = default;
+    TReservedBytes& operator=(const TReserved& bytes) {
+        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
+            FBytes.reset();
+        else if (FBytes)
+            *FBytes = bytes;
+        else
+            FBytes = std::make_unique<TReserved>(bytes);
+        return *this;
+    }
+
+    operator TReserved() const { return FBytes ? *FBytes : TReserved{}; }
+    const std::uint8_t* data() const noexcept { return FBytes ? FBytes->data() : kZero.data(); }
+    static constexpr std::size_t size() noexcept { return std::tuple_size_v<TReserved>; }
+    std::uint8_t operator[](std::size_t i) const noexcept { return data()[i]; }
+    // For changing single bytes; takes room even if they stay zero.
+    std::uint8_t& operator[](std::size_t i) { return Bytes()[i]; }
+    TReserved& Bytes() {
+        if (!FBytes)
+            FBytes = std::make_unique<TReserved>();
+        return *FBytes;
+    }
+
+    friend bool operator==(const TReservedBytes& a, const TReservedBytes& b) noexcept {
+        return std::equal(a.data(), a.data() + size(), b.data());
+    }
+    friend bool operator==(const TReservedBytes& a, const TReserved& b) noexcept {
+        return std::equal(b.begin(), b.end(), a.data());
+    }
+
+private:
+    static constexpr TReserved kZero{};
+    std::unique_ptr<TReserved> FBytes;
+};
+
 // Days since 1899-12-30, the fraction being the local time of day.
 using TDateTime = double;
 
@@ -90,7 +139,7 @@ struct TAddressEntry {
     TText NameDerBank;
     TText Kontoinhaber;
     TDateTime LastChanged = 0;
-    TReserved Reserved{};
+    TReservedBytes Reserved;
     TText ICQ;
     TText MSN;
     TText YAHOO;

@@ -115,6 +115,14 @@ bool ReadReserved(TByteReader& reader, TReserved& reserved) {
     return true;
 }
 
+bool ReadReserved(TByteReader& reader, TReservedBytes& reserved) {
+    TReserved bytes;
+    if (!ReadReserved(reader, bytes))
+        return false;
+    reserved = bytes;
+    return true;
+}
+
 // The size of the address record at the start of p, or -1 when n bytes do not hold it whole.
 qsizetype AddressSize(const unsigned char* p, qsizetype n, std::uint32_t version) {
     qsizetype at = 4;

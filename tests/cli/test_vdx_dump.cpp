@@ -88,7 +88,7 @@ TProjectOptions SmallGeneratedBook() {
             a.*field.Member = make.Below(3) == 0 ? make.Text() : QString();
         a.LastChanged = make.Date();
         a.Birthday = make.Date();
-        make.Fill(a.Reserved);
+        make.Fill(a.Reserved.Bytes());
     }
     return book;
 }

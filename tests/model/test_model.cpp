@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vindera;
 
 namespace {
@@ -138,6 +140,32 @@ TEST(Model, NewRecordsAreZeroFilledAndCopiesAreWhole) {
     EXPECT_NE(&copy, &a);
     EXPECT_EQ(copy.LastName, a.LastName);
     EXPECT_EQ(copy.LastChanged, 44000.5);
+}
+
+// Reserved bytes are kept as read: copies are independent, and zero bytes, however they
+// came, compare equal to no bytes at all.
+TEST(Model, ReservedBytesKeepTheirValueThroughCopies) {
+    TAddressEntry a;
+    a.Reserved[47] = 0x99;
+    TAddressEntry copy = a;
+    copy.Reserved[47] = 0x01;
+    EXPECT_EQ(a.Reserved[47], 0x99);
+    EXPECT_EQ(std::as_const(copy).Reserved[47], 0x01);
+    copy = a;
+    EXPECT_EQ(copy.Reserved, a.Reserved);
+
+    TReserved bytes{};
+    bytes[0] = 7;
+    a.Reserved = bytes;
+    EXPECT_EQ(TReserved(a.Reserved), bytes);
+    EXPECT_EQ(std::as_const(a).Reserved[47], 0);
+    a.Reserved = TReserved{};
+    EXPECT_EQ(a.Reserved, TReserved{});
+    EXPECT_EQ(a.Reserved, TAddressEntry().Reserved);
+    copy.Reserved = TReserved{};
+    copy.Reserved[3] = 0; // room taken for bytes that stay zero
+    EXPECT_EQ(copy.Reserved, TAddressEntry().Reserved);
+    EXPECT_NE(copy.Reserved, bytes);
 }
 
 TEST(Model, NewBookAndResetStates) {
