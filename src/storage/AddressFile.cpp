@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace vindera {
 
@@ -33,6 +35,24 @@ static_assert(kPayloadPieceMultiple % TKeyedCipher::kStreamPieceMultiple == 0);
 // Pieces on their way between the thread that makes them and the one that writes or reads them.
 constexpr qsizetype kRelayPiece = 128 * 1024;
 static_assert(kRelayPiece % TKeyedCipher::kStreamPieceMultiple == 0);
+
+// Replacing a file frees the blocks of the one it replaces, which on a file system that
+// discards freed blocks costs about as much as writing it. Held open through the replacement,
+// the old file is freed when it is closed, and that happens on a thread of its own.
+class TReplacedFile {
+public:
+    explicit TReplacedFile(const QString& path)
+        : FFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~TReplacedFile() {
+        if (FFd >= 0)
+            std::thread([fd = FFd] { ::close(fd); }).detach();
+    }
+    TReplacedFile(const TReplacedFile&) = delete;
+    TReplacedFile& operator=(const TReplacedFile&) = delete;
+
+private:
+    int FFd;
+};
 
 // Stops a relay on the way out, so that the other thread never waits for ever. Declared after
 // that thread, it runs before the thread is joined.
@@ -329,6 +349,7 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
         QFile::remove(backup);
         QFile::copy(path, backup);
     }
+    const TReplacedFile replaced(path);
     if (!written || !file.commit()) {
         file.cancelWriting();
         if (error.isEmpty())
