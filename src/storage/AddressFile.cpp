@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,8 +45,13 @@ public:
     explicit TReplacedFile(const QString& path)
         : FFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
     ~TReplacedFile() {
-        if (FFd >= 0)
+        if (FFd < 0)
+            return;
+        try {
             std::thread([fd = FFd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(FFd); // no thread to be had: then here
+        }
     }
     TReplacedFile(const TReplacedFile&) = delete;
     TReplacedFile& operator=(const TReplacedFile&) = delete;
