@@ -52,6 +52,8 @@ public:
     void SelectFirst();
     int RowCount() const;
     const QVector<TAddressEntry*>& Rows() const;
+    // Every address of the open book by last name, as the list sorts them.
+    const QVector<TAddressEntry*>& SortedByName() { return Sorted().All; }
 
     bool IsReadingNow() const { return FIsReadingNow; }
 

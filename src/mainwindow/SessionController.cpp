@@ -5,6 +5,7 @@
 #include "mainwindow/EncryptCryptFileDlg.h"
 #include "mainwindow/HelpCommands.h"
 #include "mainwindow/InfoWindowController.h"
+#include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TelephonyController.h"
 #include "mainwindow/TipStrip.h"
@@ -100,7 +101,9 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
         if (!FSession->MustRebuildMenue())
             return;
         FSession->SetMustRebuildMenue(false);
-        menu.Rebuild(FProjectOptions, FBook->Tree().Categories());
+        // The list's order of the whole book: no second sort, no second set of sort keys.
+        menu.Rebuild(FProjectOptions, FBook->Tree().Categories(),
+                     FProjectOptions.IsOpen() ? &FBook->List().SortedByName() : nullptr);
     };
 
     // The address card: opened from the tray, closed by its double click, and the idle lock

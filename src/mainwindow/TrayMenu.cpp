@@ -100,7 +100,8 @@ void TTrayMenu::Clear() {
     FOrder.Clear();
 }
 
-void TTrayMenu::Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& treeOrder) {
+void TTrayMenu::Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& treeOrder,
+                        const QVector<TAddressEntry*>* byName) {
     for (TCategoryPart& part : FParts)
         delete part.Menu;
     FParts.clear();
@@ -111,10 +112,14 @@ void TTrayMenu::Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& 
 
     // One sort of the whole book; bucketing keeps the order inside each category.
     QVector<TAddressEntry*> sorted;
-    sorted.reserve(book.AddressList->Count());
-    for (const TAddressEntry& entry : *book.AddressList)
-        sorted.append(const_cast<TAddressEntry*>(&entry));
-    FOrder.Sort(sorted);
+    if (byName) {
+        sorted = *byName;
+    } else {
+        sorted.reserve(book.AddressList->Count());
+        for (const TAddressEntry& entry : *book.AddressList)
+            sorted.append(const_cast<TAddressEntry*>(&entry));
+        FOrder.Sort(sorted);
+    }
     QHash<std::int32_t, QVector<TAddressEntry*>> byCategory;
     for (TAddressEntry* entry : sorted)
         byCategory[entry->CategoryId].append(entry);

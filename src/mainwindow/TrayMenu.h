@@ -65,8 +65,10 @@ public:
     QAction* TrayBirthdays = nullptr; // "Geburtstage..."
 
     // Rebuilds the address submenus: categories in tree order, each one's addresses by
-    // last name. Without an open book the menu holds no addresses.
-    void Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& treeOrder);
+    // last name. Without an open book the menu holds no addresses. byName: the book's
+    // addresses already in that order, when the caller has them; else the menu sorts.
+    void Rebuild(const TProjectOptions& book, const QVector<TCatEntry*>& treeOrder,
+                 const QVector<TAddressEntry*>* byName = nullptr);
     // Drops the address submenus; before the book's records go away.
     void Clear();
 

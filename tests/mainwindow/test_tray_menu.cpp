@@ -113,6 +113,23 @@ TEST_F(TrayMenuTest, AddressesSortedByLastNameWithUmlauts) {
     EXPECT_EQ((*project.AddressList)[0].LastName, QStringLiteral("Zander"));
 }
 
+// The session hands over the list's order of the whole book; the menu keeps it per category.
+TEST_F(TrayMenuTest, TakesAnOrderGivenInsteadOfSorting) {
+    AddAddress(0, QStringLiteral("Zander"), QStringLiteral("Zoe"));
+    AddAddress(1, QStringLiteral("Becker"), QStringLiteral("Ben"));
+    AddAddress(0, QStringLiteral("Ärger"), QStringLiteral("Anna"));
+    AddAddress(0, QStringLiteral("Muster"), QStringLiteral("Erika"));
+    Open();
+    QVector<TAddressEntry*> given;
+    for (TAddressEntry& entry : *project.AddressList)
+        given.prepend(&entry); // backwards, which no sort would give
+    menu.Rebuild(project, Tree().Categories(), &given);
+    EXPECT_EQ(Items(0), (QStringList{"Erika Muster", "Anna Ärger", "Zoe Zander"}));
+    EXPECT_EQ(Items(1), QStringList{"Ben Becker"});
+    menu.Rebuild(project, Tree().Categories());
+    EXPECT_EQ(Items(0), (QStringList{"Anna Ärger", "Erika Muster", "Zoe Zander"}));
+}
+
 TEST_F(TrayMenuTest, NamesShowLiterally) {
     AddAddress(0, QStringLiteral("Müller & Söhne"), QStringLiteral("Hans"));
     AddAddress(0, QStringLiteral("Tab\tName"), QStringLiteral("Zeile\nzwei"));
