@@ -14,8 +14,11 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace vindera {
@@ -231,6 +234,43 @@ private:
     QCryptographicHash FHash{QCryptographicHash::Sha1};
 };
 
+// How often each UID was handed out. Nearly every one is handed out once, so those sit in
+// one flat table; the counts of the few repeated ones are kept beside it.
+class TUidCounts {
+public:
+    explicit TUidCounts(qsizetype expected)
+        : FMask(std::bit_ceil(static_cast<std::size_t>(std::max<qsizetype>(expected, 8)) * 2) - 1),
+          FSlots(new TSlot[FMask + 1]()) {}
+
+    // The count before this one.
+    int Add(const QUuid& uid) {
+        TSlot key;
+        static_assert(sizeof(QUuid) == sizeof(TSlot));
+        std::memcpy(&key, &uid, sizeof key); // a version 5 UUID is never all zero
+        for (std::size_t i = (key.A ^ (key.B >> 7)) & FMask;; i = (i + 1) & FMask) {
+            TSlot& slot = FSlots[i];
+            if (slot.A == 0 && slot.B == 0) {
+                slot = key;
+                return 0;
+            }
+            if (slot.A == key.A && slot.B == key.B) {
+                int& count = FRepeated[uid];
+                if (count == 0)
+                    count = 1;
+                return count++;
+            }
+        }
+    }
+
+private:
+    struct TSlot {
+        std::uint64_t A = 0, B = 0;
+    };
+    std::size_t FMask;
+    std::unique_ptr<TSlot[]> FSlots;
+    QHash<QUuid, int> FRepeated;
+};
+
 class TCardWriter {
 public:
     TCardWriter(QByteArray& out, const TVCardExportOptions& options)
@@ -420,8 +460,7 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
             if (!categories.contains(category.CatId))
                 categories.insert(category.CatId, category.CatName);
     TCardWriter writer(out, options);
-    QHash<QUuid, int> used;
-    used.reserve(addresses.size());
+    TUidCounts used(addresses.size());
     QByteArray key;
     TUuidMaker uuids(kUidNamespace);
     for (const TAddressEntry* entry : addresses) {
@@ -437,12 +476,10 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
         AddNumber(key, entry->CategoryId);
         QUuid uid = uuids.Make(key);
         // Two equal addresses still get two UIDs: the n-th copy adds its number.
-        if (int& seen = used[uid]; seen > 0) {
-            key.append(QByteArray::number(seen++));
+        if (const int seen = used.Add(uid); seen > 0) {
+            key.append(QByteArray::number(seen));
             uid = uuids.Make(key);
-            ++used[uid];
-        } else {
-            seen = 1;
+            used.Add(uid);
         }
         writer.Write(*entry, categories.value(entry->CategoryId), uid);
         if (out.size() >= flushAt) {
