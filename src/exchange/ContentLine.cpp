@@ -105,7 +105,7 @@ void AppendEscapedUtf8(QByteArray& out, QStringView text) {
 
 void EndContentLine(QByteArray& out, qsizetype lineStart) {
     if (out.size() - lineStart <= FoldLimit) {
-        out.append("\r\n");
+        AppendBytes(out, "\r\n");
         return;
     }
     // Long lines are rare: fold a copy of the line back into place.

@@ -6,7 +6,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+
 namespace vindera {
+
+// Appends bytes with one resize and a copy. QByteArray's own append takes its general insert
+// path, which a writer of many short pieces pays for every piece.
+inline void AppendBytes(QByteArray& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+inline void AppendBytes(QByteArray& out, char byte) {
+    const qsizetype at = out.size();
+    out.resize(at + 1);
+    out.data()[at] = byte;
+}
 
 // Backslash, comma, semicolon and line breaks escaped ("\\", "\,", "\;", "\n"); CR LF, CR
 // and LF all count as one line break.

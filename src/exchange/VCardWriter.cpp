@@ -277,34 +277,34 @@ public:
         : FOut(out), FV4(options.Version == TVCardVersion::V40), FBank(options.IncludeBank) {}
 
     void Write(const TAddressEntry& a, const QString& category, const QUuid& uid) {
-        FOut.append("BEGIN:VCARD\r\n");
-        FOut.append(FV4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-        FOut.append("PRODID:-//Vindera//Vindera//DE\r\n");
-        FOut.append("UID:urn:uuid:");
+        AppendBytes(FOut, "BEGIN:VCARD\r\n");
+        AppendBytes(FOut, FV4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
+        AppendBytes(FOut, "PRODID:-//Vindera//Vindera//DE\r\n");
+        AppendBytes(FOut, "UID:urn:uuid:");
         AppendUuid(FOut, uid);
-        FOut.append("\r\n");
+        AppendBytes(FOut, "\r\n");
         Start("FN:");
         Escaped(a.FirstName);
         if (!a.FirstName.isEmpty() && !a.LastName.isEmpty())
-            FOut.append(' ');
+            AppendBytes(FOut, ' ');
         Escaped(a.LastName);
         End();
         Start("N:");
         Escaped(a.LastName);
-        FOut.append(';');
+        AppendBytes(FOut, ';');
         Escaped(a.FirstName);
-        FOut.append(";;;");
+        AppendBytes(FOut, ";;;");
         End();
         if (!a.Street.isEmpty() || !a.Location.isEmpty()) {
             QStringView code, town;
             SplitLocation(a.Location, code, town);
             Start(FV4 ? "ADR;TYPE=home:;;" : "ADR;TYPE=HOME:;;");
             Escaped(a.Street);
-            FOut.append(';');
+            AppendBytes(FOut, ';');
             Escaped(town);
-            FOut.append(";;");
+            AppendBytes(FOut, ";;");
             Escaped(code);
-            FOut.append(';');
+            AppendBytes(FOut, ';');
             End();
         }
         Tel(a.TelPrivate, "home,voice", "HOME,VOICE");
@@ -331,19 +331,19 @@ public:
             }
         }
         AppendRevision(FOut, a.LastChanged, FV4, FOffsets);
-        FOut.append("END:VCARD\r\n");
+        AppendBytes(FOut, "END:VCARD\r\n");
     }
 
 private:
     // A line is built in the output and folded there when it is done.
-    void Start(const char* head) {
+    void Start(QByteArrayView head) {
         FStart = FOut.size();
-        FOut.append(head);
+        AppendBytes(FOut, head);
     }
     void End() { EndContentLine(FOut, FStart); }
     void Escaped(QStringView text) { AppendEscapedUtf8(FOut, text); }
 
-    void Text(const char* head, QStringView value) {
+    void Text(QByteArrayView head, QStringView value) {
         if (value.isEmpty())
             return;
         Start(head);
@@ -351,12 +351,12 @@ private:
         End();
     }
 
-    void Tel(QStringView number, const char* v4Types, const char* v3Types) {
+    void Tel(QStringView number, QByteArrayView v4Types, QByteArrayView v3Types) {
         if (number.isEmpty())
             return;
         Start("TEL;TYPE=");
-        FOut.append(FV4 ? v4Types : v3Types);
-        FOut.append(':');
+        AppendBytes(FOut, FV4 ? v4Types : v3Types);
+        AppendBytes(FOut, ':');
         Escaped(number);
         End();
     }
@@ -364,15 +364,15 @@ private:
     void Impp(const char* scheme, QStringView kindScheme, const QString& handle) {
         Start("IMPP:");
         if (scheme)
-            FOut.append(scheme);
+            AppendBytes(FOut, scheme);
         else
             AppendUtf8(FOut, kindScheme);
-        FOut.append(':');
-        FOut.append(QUrl::toPercentEncoding(handle, "@"));
+        AppendBytes(FOut, ':');
+        AppendBytes(FOut, QUrl::toPercentEncoding(handle, "@"));
         End();
     }
 
-    void Messenger(const QString& handle, const char* scheme, const char* property) {
+    void Messenger(const QString& handle, const char* scheme, QByteArrayView property) {
         if (handle.isEmpty())
             return;
         if (FV4)
@@ -391,7 +391,7 @@ private:
                 !FV4 && !property.isEmpty()) {
                 Start("");
                 AppendUtf8(FOut, property);
-                FOut.append(':');
+                AppendBytes(FOut, ':');
                 Escaped(handle);
                 End();
                 return;
