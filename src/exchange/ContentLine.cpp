@@ -4,7 +4,7 @@ namespace vindera {
 
 namespace {
 
-constexpr qsizetype FoldLimit = 75;
+constexpr qsizetype FoldLimit = ContentLineOctets;
 
 // Encodes text without escapes into dst, which has room for three bytes per unit; returns
 // the end. Mirrors QString::toUtf8, unpaired surrogates included.
@@ -76,11 +76,7 @@ void AppendUtf8(QByteArray& out, QStringView text) {
     out.resize(end - out.constData());
 }
 
-void AppendEscapedUtf8(QByteArray& out, QStringView text) {
-    // An escape takes two bytes for one unit, any other unit at most three.
-    const qsizetype at = out.size();
-    out.resize(at + 3 * text.size());
-    char* dst = out.data() + at;
+char* WriteEscapedUtf8(char* dst, QStringView text) {
     const char16_t* p = Units(text);
     const char16_t* end = p + text.size();
     const char16_t* run = p; // units not yet written that need no escape
@@ -99,7 +95,13 @@ void AppendEscapedUtf8(QByteArray& out, QStringView text) {
         }
         run = p + 1;
     }
-    dst = EncodeUtf8(dst, run, end);
+    return EncodeUtf8(dst, run, end);
+}
+
+void AppendEscapedUtf8(QByteArray& out, QStringView text) {
+    const qsizetype at = out.size();
+    out.resize(at + EscapedUtf8Room(text));
+    char* dst = WriteEscapedUtf8(out.data() + at, text);
     out.resize(dst - out.constData());
 }
 

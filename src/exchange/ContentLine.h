@@ -41,4 +41,13 @@ void AppendEscapedUtf8(QByteArray& out, QStringView text);
 // ... and the end of the logical line that began at lineStart: folded in place, then CRLF.
 void EndContentLine(QByteArray& out, qsizetype lineStart);
 
+// For writers that make room for a whole line first: the octets a physical line may hold,
+// the room an escaped text may take, and the escaped text written into that room (returns
+// its end).
+constexpr qsizetype ContentLineOctets = 75;
+constexpr qsizetype EscapedUtf8Room(QStringView text) {
+    return 3 * text.size(); // an escape takes two bytes for one unit, any other unit at most three
+}
+char* WriteEscapedUtf8(char* dst, QStringView text);
+
 } // namespace vindera

@@ -283,29 +283,37 @@ public:
         AppendBytes(FOut, "UID:urn:uuid:");
         AppendUuid(FOut, uid);
         AppendBytes(FOut, "\r\n");
-        Start("FN:");
-        Escaped(a.FirstName);
-        if (!a.FirstName.isEmpty() && !a.LastName.isEmpty())
-            AppendBytes(FOut, ' ');
-        Escaped(a.LastName);
-        End();
-        Start("N:");
-        Escaped(a.LastName);
-        AppendBytes(FOut, ';');
-        Escaped(a.FirstName);
-        AppendBytes(FOut, ";;;");
-        End();
+        const QStringView first = a.FirstName, last = a.LastName;
+        Line(4 + EscapedUtf8Room(first) + EscapedUtf8Room(last), [&](char* p) {
+            p = Put(p, "FN:");
+            p = WriteEscapedUtf8(p, first);
+            if (!first.isEmpty() && !last.isEmpty())
+                p = Put(p, " ");
+            return WriteEscapedUtf8(p, last);
+        });
+        Line(6 + EscapedUtf8Room(first) + EscapedUtf8Room(last), [&](char* p) {
+            p = Put(p, "N:");
+            p = WriteEscapedUtf8(p, last);
+            p = Put(p, ";");
+            p = WriteEscapedUtf8(p, first);
+            return Put(p, ";;;");
+        });
         if (!a.Street.isEmpty() || !a.Location.isEmpty()) {
             QStringView code, town;
             SplitLocation(a.Location, code, town);
-            Start(FV4 ? "ADR;TYPE=home:;;" : "ADR;TYPE=HOME:;;");
-            Escaped(a.Street);
-            AppendBytes(FOut, ';');
-            Escaped(town);
-            AppendBytes(FOut, ";;");
-            Escaped(code);
-            AppendBytes(FOut, ';');
-            End();
+            const QStringView street = a.Street;
+            const QByteArrayView head = FV4 ? "ADR;TYPE=home:;;" : "ADR;TYPE=HOME:;;";
+            Line(head.size() + 4 + EscapedUtf8Room(street) + EscapedUtf8Room(town) +
+                     EscapedUtf8Room(code),
+                 [&](char* p) {
+                     p = Put(p, head);
+                     p = WriteEscapedUtf8(p, street);
+                     p = Put(p, ";");
+                     p = WriteEscapedUtf8(p, town);
+                     p = Put(p, ";;");
+                     p = WriteEscapedUtf8(p, code);
+                     return Put(p, ";");
+                 });
         }
         Tel(a.TelPrivate, "home,voice", "HOME,VOICE");
         Tel(a.MobilPrivate, "home,cell", "HOME,CELL");
@@ -343,22 +351,45 @@ private:
     void End() { EndContentLine(FOut, FStart); }
     void Escaped(QStringView text) { AppendEscapedUtf8(FOut, text); }
 
+    // One logical line whose pieces are all known: room is made once and filled through a
+    // pointer, as resizing the output for every piece showed in the export's profile.
+    template <class Fill> void Line(qsizetype room, Fill fill) {
+        const qsizetype start = FOut.size();
+        FOut.resize(start + room + 2);
+        char* const begin = FOut.data() + start;
+        char* end = fill(begin);
+        if (end - begin <= ContentLineOctets) {
+            *end++ = '\r';
+            *end++ = '\n';
+            FOut.resize(end - FOut.constData());
+        } else {
+            FOut.resize(end - FOut.constData());
+            EndContentLine(FOut, start);
+        }
+    }
+    static char* Put(char* p, QByteArrayView bytes) {
+        if (!bytes.isEmpty())
+            std::memcpy(p, bytes.data(), static_cast<std::size_t>(bytes.size()));
+        return p + bytes.size();
+    }
+
     void Text(QByteArrayView head, QStringView value) {
         if (value.isEmpty())
             return;
-        Start(head);
-        Escaped(value);
-        End();
+        Line(head.size() + EscapedUtf8Room(value),
+             [&](char* p) { return WriteEscapedUtf8(Put(p, head), value); });
     }
 
     void Tel(QStringView number, QByteArrayView v4Types, QByteArrayView v3Types) {
         if (number.isEmpty())
             return;
-        Start("TEL;TYPE=");
-        AppendBytes(FOut, FV4 ? v4Types : v3Types);
-        AppendBytes(FOut, ':');
-        Escaped(number);
-        End();
+        const QByteArrayView types = FV4 ? v4Types : v3Types;
+        Line(10 + types.size() + EscapedUtf8Room(number), [&](char* p) {
+            p = Put(p, "TEL;TYPE=");
+            p = Put(p, types);
+            p = Put(p, ":");
+            return WriteEscapedUtf8(p, number);
+        });
     }
 
     void Impp(const char* scheme, QStringView kindScheme, const QString& handle) {
