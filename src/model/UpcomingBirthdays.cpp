@@ -2,6 +2,7 @@
 
 #include "model/Birthday.h"
 #include "model/DateTime.h"
+#include "util/ParallelParts.h"
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,8 @@ constexpr std::uint32_t RangeDays = 2 * DaysPerEra;
 constexpr std::uint32_t TestAlone = (RangeDays / 64 + 1) * 64;
 // Records read ahead at a time: their values stay in the fastest cache.
 constexpr int BatchSize = 2048;
+// Records a thread searches at a time when the book is split.
+constexpr int PartSize = 2 * BatchSize;
 
 // The day within its 400-year era (0 is a 1 March) of a valid day count. The calendar repeats
 // every era, so this alone says on which day and month a day count falls.
@@ -108,15 +111,43 @@ int YearOf(qint64 dayCount, TMarchYear split) {
 
 // The days of the window: a bit per day of the range that says whether its day and month are
 // celebrated in the window (the search reads only these bits, which take little room in the
-// cache), and for each day of the year the window's offset + 1 on which it is, 0 outside.
-// The bits are kept per thread: fresh memory for every search would cost a page fault per
-// page.
+// cache), for each day of the year the window's offset + 1 on which it is, 0 outside, and the
+// date and year of each day of the window.
 class TDayWindow {
 public:
-    TDayWindow() : FBits(PerThread()) {}
-    TDayWindow(const TDayWindow&) = delete;
-    TDayWindow& operator=(const TDayWindow&) = delete;
+    // The window of the days from today on. It is built once per thread and kept: the same
+    // days searched again (the list opened after the reminder, a refresh) cost no rebuild,
+    // and fresh memory for every search would cost a page fault per page.
+    static const TDayWindow& Of(const QDate& today, int days) {
+        thread_local TDayWindow window;
+        if (window.FToday != today || window.FDays != days)
+            window.Build(today, days);
+        return window;
+    }
 
+    // A bit per day of the range, from RangeFirst on, and one that is always set at TestAlone.
+    const std::uint64_t* Bits() const { return FBits.data(); }
+    // The offset + 1 of a day of the March-based year, or 0 outside.
+    int OffsetOfDay(unsigned day) const { return FOffsets[day]; }
+    const QDate& Date(int offset) const { return FDates[offset]; }
+    int Year(int offset) const { return FYears[offset]; }
+
+private:
+    TDayWindow() = default;
+
+    void Build(const QDate& today, int days) {
+        FYear.fill(0);
+        FOffsets.fill(0);
+        for (int offset = 0; offset <= days; ++offset) {
+            FDates[offset] = today.addDays(offset);
+            int month = 0, day = 0;
+            FDates[offset].getDate(&FYears[offset], &month, &day);
+            Mark(FYears[offset], month, day, offset);
+        }
+        Spread();
+        FToday = today;
+        FDays = days;
+    }
     // Every birth date celebrated on this day, whatever its year.
     void Mark(int year, int month, int day, int offset) {
         Set(DayOfMarchYear(month, day), offset);
@@ -134,17 +165,6 @@ public:
         constexpr auto zero = static_cast<std::uint32_t>(-RangeFirst);
         FBits[zero / 64] &= ~(std::uint64_t{1} << (zero % 64));
         FBits[TestAlone / 64] = 1;
-    }
-    // A bit per day of the range, from RangeFirst on, and one that is always set at TestAlone.
-    const std::uint64_t* Bits() const { return FBits.data(); }
-    // The offset + 1 of a day of the March-based year, or 0 outside.
-    int OffsetOfDay(unsigned day) const { return FOffsets[day]; }
-
-private:
-    using TBits = std::array<std::uint64_t, TestAlone / 64 + 1>;
-    static TBits& PerThread() {
-        thread_local TBits bits;
-        return bits;
     }
     void Set(unsigned day, int offset) {
         if (FOffsets[day] != 0)
@@ -166,9 +186,13 @@ private:
         }
     }
 
-    TBits& FBits;
+    QDate FToday; // invalid: nothing built yet
+    int FDays = -1;
+    std::array<std::uint64_t, TestAlone / 64 + 1> FBits{};
     std::array<std::uint64_t, (February29 + 64) / 64> FYear{}; // a bit per day of the year
     std::array<std::int16_t, February29 + 1> FOffsets{};
+    std::array<QDate, MaxBirthdayWindow + 1> FDates;
+    std::array<int, MaxBirthdayWindow + 1> FYears{};
 };
 
 // The indexes of the values whose bit is set, without a branch; returns how many.
@@ -182,6 +206,82 @@ private:
         found += static_cast<int>((marked[bit / 64] >> (bit % 64)) & 1);
     }
     return found;
+}
+
+struct THit {
+    const TAddressEntry* Entry;
+    int Offset;
+    int Age;
+};
+
+// What every part of one search reads.
+struct TScan {
+    const TAddressList& Addresses;
+    const TDayWindow& Window;
+    qint64 TodayCount;
+};
+
+// The hits of a part of the book, in the book's order, and how many fall on each day.
+struct TPartHits {
+    std::vector<THit> Hits;
+    std::array<int, MaxBirthdayWindow + 1> PerDay{};
+};
+
+// A day the window marks, with its day of the era.
+void Hit(const TScan& scan, const TAddressEntry& entry, qint64 day, unsigned dayOfEra,
+         TPartHits& hits) {
+    const TMarchYear split = SplitDayOfEra(dayOfEra);
+    const int slot = scan.Window.OffsetOfDay(split.Day);
+    if (slot == 0)
+        return;
+    const int offset = slot - 1;
+    int age = 0;
+    const int birthYear = YearOf(day, split);
+    if (birthYear != YearlessBirthdayYear) {
+        if (day > scan.TodayCount)
+            return; // not born yet: a typing error
+        age = scan.Window.Year(offset) - birthYear;
+        if (age <= 0)
+            return; // the day of birth itself is no birthday
+    }
+    hits.Hits.push_back({&entry, offset, age});
+    ++hits.PerDay[offset];
+}
+
+// The hits among the records from first up to end.
+void ScanPart(const TScan& scan, int first, int end, TPartHits& hits) {
+    hits.Hits.clear();
+    hits.PerDay.fill(0);
+    // Three passes over each batch of records. The first only reads each one's Birthday, in a
+    // loop as short as a plain sum, so that many loads are on their way at once. The second
+    // turns the values, which now lie side by side, into bits of the window, several at a
+    // time. The third keeps, without a branch, the few whose bit is set: those the window
+    // marks and those to be tested on their own; 0 (most of a book) is never marked.
+    std::array<double, BatchSize> values;
+    std::array<std::uint32_t, BatchSize> bits;
+    std::array<int, BatchSize> candidates;
+    const TAddressList& addresses = scan.Addresses;
+    for (int batch = first; batch < end; batch += BatchSize) {
+        const int count = std::min<int>(BatchSize, end - batch);
+        for (int i = 0; i < count; ++i)
+            values[i] = addresses[batch + i].Birthday;
+        ToWindowBits(values.data(), count, bits.data());
+        const int picked =
+            PickCandidates(bits.data(), count, scan.Window.Bits(), candidates.data());
+        for (int k = 0; k < picked; ++k) {
+            const int i = candidates[k];
+            const TAddressEntry& entry = addresses[batch + i];
+            if (const std::uint32_t bit = bits[i]; bit != TestAlone) {
+                // The range begins an era.
+                const unsigned dayOfEra = bit < DaysPerEra ? bit : bit - DaysPerEra;
+                Hit(scan, entry, static_cast<std::int32_t>(bit) + RangeFirst, dayOfEra, hits);
+            } else if (qint64 day = 0; values[i] != 0 && WholeDay(values[i], day)) {
+                // No whole day count: its time of day may round it up to the next day, and 0
+                // and unusable values are none.
+                Hit(scan, entry, day, DayOfEra(day), hits);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -202,97 +302,43 @@ QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, co
         return {};
     days = std::clamp(days, 0, MaxBirthdayWindow);
 
-    TDayWindow window;
-    std::array<QDate, MaxBirthdayWindow + 1> dates;
-    std::array<int, MaxBirthdayWindow + 1> years{};
-    for (int offset = 0; offset <= days; ++offset) {
-        dates[offset] = today.addDays(offset);
-        int month = 0, day = 0;
-        dates[offset].getDate(&years[offset], &month, &day);
-        window.Mark(years[offset], month, day, offset);
-    }
-    window.Spread();
-
-    const qint64 todayCount = static_cast<qint64>(QDateToDateTime(today));
-    struct THit {
-        const TAddressEntry* Entry;
-        int Offset;
-        int Age;
-    };
-    // Kept per thread: fresh memory for every search costs a page fault per page.
-    thread_local std::vector<THit> hitStore;
-    std::vector<THit>& hits = hitStore; // the thread's storage looked up once
-    hits.clear();
-    std::array<int, MaxBirthdayWindow + 2> perDay{};
-
-    // A day the window marks, with its day of the era.
-    const auto hit = [&](const TAddressEntry& entry, qint64 day, unsigned dayOfEra) {
-        const TMarchYear split = SplitDayOfEra(dayOfEra);
-        const int slot = window.OffsetOfDay(split.Day);
-        if (slot == 0)
-            return;
-        const int offset = slot - 1;
-        int age = 0;
-        const int birthYear = YearOf(day, split);
-        if (birthYear != YearlessBirthdayYear) {
-            if (day > todayCount)
-                return; // not born yet: a typing error
-            age = years[offset] - birthYear;
-            if (age <= 0)
-                return; // the day of birth itself is no birthday
-        }
-        hits.push_back({&entry, offset, age});
-        ++perDay[offset + 1];
-    };
-    // A value that is no whole day count: its time of day may round it up to the next day,
-    // and 0 and unusable values are none.
-    const auto test = [&](const TAddressEntry& entry, double value) {
-        qint64 day = 0;
-        if (value != 0 && WholeDay(value, day))
-            hit(entry, day, DayOfEra(day));
-    };
-
-    // Three passes over each batch of records. The first only reads each one's Birthday, in a
-    // loop as short as a plain sum, so that many loads are on their way at once. The second
-    // turns the values, which now lie side by side, into bits of the window, several at a
-    // time. The third keeps, without a branch, the few whose bit is set: those the window
-    // marks and those to be tested on their own; 0 (most of a book) is never marked.
-    std::array<double, BatchSize> values;
-    std::array<std::uint32_t, BatchSize> bits;
-    std::array<int, BatchSize> candidates;
+    const TScan scan{addresses, TDayWindow::Of(today, days),
+                     static_cast<qint64>(QDateToDateTime(today))};
+    // Parts of the book are searched side by side when a second core is free; the hits of
+    // each part are kept apart and joined in the book's order.
     const int total = addresses.Count();
-    for (int first = 0; first < total; first += BatchSize) {
-        const int count = std::min<int>(BatchSize, total - first);
-        for (int i = 0; i < count; ++i)
-            values[i] = addresses[first + i].Birthday;
-        ToWindowBits(values.data(), count, bits.data());
-        const int picked = PickCandidates(bits.data(), count, window.Bits(), candidates.data());
-        for (int k = 0; k < picked; ++k) {
-            const int i = candidates[k];
-            if (const std::uint32_t bit = bits[i]; bit != TestAlone) {
-                // The range begins an era.
-                const unsigned dayOfEra = bit < DaysPerEra ? bit : bit - DaysPerEra;
-                hit(addresses[first + i], static_cast<std::int32_t>(bit) + RangeFirst, dayOfEra);
-            } else {
-                test(addresses[first + i], values[i]);
-            }
-        }
-    }
+    const int parts = std::max(1, (total + PartSize - 1) / PartSize);
+    // Kept per thread: fresh memory for every search costs a page fault per page.
+    thread_local std::vector<TPartHits> partStore;
+    std::vector<TPartHits>& partHits = partStore; // the thread's storage looked up once
+    if (partHits.size() < static_cast<std::size_t>(parts))
+        partHits.resize(static_cast<std::size_t>(parts));
+    RunParts(parts, [&](int part) {
+        ScanPart(scan, part * PartSize, std::min(total, (part + 1) * PartSize),
+                 partHits[static_cast<std::size_t>(part)]);
+    });
 
-    // By day, keeping the book's order within a day.
-    for (int offset = 1; offset <= days + 1; ++offset)
-        perDay[offset] += perDay[offset - 1];
+    // By day, keeping the book's order within a day: where each day's hits begin.
+    std::array<int, MaxBirthdayWindow + 1> next{};
+    int found = 0;
+    for (int offset = 0; offset <= days; ++offset) {
+        next[offset] = found;
+        for (int part = 0; part < parts; ++part)
+            found += partHits[static_cast<std::size_t>(part)].PerDay[offset];
+    }
     // The list handed out shares its data with one kept per thread; once the caller has let go
     // of it, the next search writes into the same memory instead of asking for fresh pages.
     thread_local QVector<TBirthdayOccurrence> kept;
-    kept.resize(static_cast<qsizetype>(hits.size()));
+    kept.resize(found);
     TBirthdayOccurrence* result = kept.data(); // detaches when the last list is still held
-    for (const THit& hit : hits) {
-        TBirthdayOccurrence& out = result[perDay[hit.Offset]++];
-        out.Entry = hit.Entry;
-        out.Date = dates[hit.Offset];
-        out.DaysUntil = hit.Offset;
-        out.Age = hit.Age;
+    for (int part = 0; part < parts; ++part) {
+        for (const THit& hit : partHits[static_cast<std::size_t>(part)].Hits) {
+            TBirthdayOccurrence& out = result[next[hit.Offset]++];
+            out.Entry = hit.Entry;
+            out.Date = scan.Window.Date(hit.Offset);
+            out.DaysUntil = hit.Offset;
+            out.Age = hit.Age;
+        }
     }
     return kept;
 }

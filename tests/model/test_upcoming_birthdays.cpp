@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 using namespace vindera;
 
@@ -124,12 +125,13 @@ TEST(UpcomingBirthdays, ByDateThenInTheBooksOrder) {
 }
 
 // The search works from day counts without QDate; this compares it with the plain reading of
-// the rules over QDate for many birth dates, days and window lengths.
+// the rules over QDate for many birth dates, days and window lengths. The book is large
+// enough to be searched in several parts.
 TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
     std::mt19937 random(17);
     std::uniform_int_distribution<int> dayCount(-120000, 60000); // 1571 .. 2064, 0 among them
     TAddressList book;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         TAddressEntry& entry = book.Add();
         entry.Birthday = dayCount(random);
         if (i % 50 == 0)
@@ -144,6 +146,14 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
         if (i % 17 == 2)
             entry.Birthday += 0.99999999999;
     }
+    struct Birth {
+        QDate Date;
+        bool Yearless;
+    };
+    std::vector<Birth> births;
+    for (const TAddressEntry& entry : book)
+        births.push_back({entry.Birthday == 0 ? QDate() : DateTimeToQDate(entry.Birthday),
+                          IsYearlessBirthday(entry.Birthday)});
     const QDate todays[] = {QDate(2026, 12, 13), QDate(2027, 2, 20), QDate(2028, 2, 20),
                             QDate(2024, 12, 31), QDate(2100, 2, 27), QDate(1999, 3, 1)};
     for (const QDate& today : todays) {
@@ -152,11 +162,12 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
             QVector<TBirthdayOccurrence> expected;
             for (int offset = 0; offset <= days; ++offset) {
                 const QDate date = today.addDays(offset);
-                for (const TAddressEntry& entry : book) {
+                for (int i = 0; i < book.Count(); ++i) {
+                    const TAddressEntry& entry = book[i];
                     if (entry.Birthday == 0)
                         continue;
-                    const QDate birth = DateTimeToQDate(entry.Birthday);
-                    const bool yearless = IsYearlessBirthday(entry.Birthday);
+                    const QDate birth = births[static_cast<std::size_t>(i)].Date;
+                    const bool yearless = births[static_cast<std::size_t>(i)].Yearless;
                     QDate kept(date.year(), birth.month(), birth.day());
                     if (!kept.isValid())
                         kept = QDate(date.year(), 2, 28);
