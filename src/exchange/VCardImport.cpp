@@ -47,8 +47,14 @@ enum class TKind {
 
 // Names are upper case already; a switch on the length keeps this to one or two compares.
 TKind KindOf(QStringView name) {
+    // Compared in place: a call per word would cost more than the compare.
     const auto is = [name]<qsizetype N>(const char(&word)[N]) {
-        return name.size() == N - 1 && name == QLatin1StringView(word, N - 1);
+        if (name.size() != N - 1)
+            return false;
+        for (qsizetype i = 0; i < N - 1; ++i)
+            if (name[i].unicode() != char16_t(word[i]))
+                return false;
+        return true;
     };
     switch (name.size()) {
     case 1:
@@ -134,31 +140,54 @@ QString ExtraLabel(QStringView name) {
     return name.toString();
 }
 
+} // namespace
+
+// Room the mapping of one card after the other reuses: most values are read in place, and
+// what has to be made goes here instead of into strings of its own.
+struct TVCardMapRoom {
+    QString Unescaped; // one value at a time
+    QString Name;      // N's parts with escapes
+    QString Location;
+    QString Category; // the last one named: the same name shares it
+};
+
+namespace {
+
+// A column's caption, made only when a label is needed.
+struct Caption {
+    TLDO Column;
+    const QString& operator()() const { return LDOCaption(Column); }
+};
+
 class TCardMapper {
 public:
     TCardMapper(const QLocale& own, TAddressEntry& entry, QString& category,
-                TVCardCardReport& report)
-        : FOwn(own), FEntry(entry), FCategory(category), FReport(report) {}
+                TVCardCardReport& report, TVCardMapRoom& room)
+        : FOwn(own), FEntry(entry), FCategory(category), FReport(report), FRoom(room) {}
 
     void Map(const TVCard& card) {
         // Preferred values first, so they win the one field there is.
-        QVarLengthArray<const TVCardProperty*, 32> properties;
+        struct TItem {
+            const TVCardProperty* Property;
+            TKind Kind;
+        };
+        QVarLengthArray<TItem, 32> properties;
         bool preferred = false;
         for (const TVCardProperty& property : card.Properties) {
-            properties.append(&property);
+            properties.append({&property, KindOf(card.Name(property))});
             preferred = preferred || property.Preference != 101;
         }
         if (preferred)
             std::stable_sort(properties.begin(), properties.end(),
-                             [](const TVCardProperty* a, const TVCardProperty* b) {
-                                 return a->Preference < b->Preference;
+                             [](const TItem& a, const TItem& b) {
+                                 return a.Property->Preference < b.Property->Preference;
                              });
         const TVCardProperty* chosenAdr = ChooseAddress(card, properties);
-        QStringList notes;
-        for (const TVCardProperty* p : properties) {
+        bool noted = false;
+        QStringList laterNotes;
+        for (const auto& [p, kind] : properties) {
             const QStringView name = card.Name(*p);
             const QStringView value = card.Value(*p);
-            const TKind kind = KindOf(name);
             if (p->Binary || kind == TKind::Binary) {
                 ++FReport.BinarySkipped;
                 continue;
@@ -170,7 +199,7 @@ public:
             case TKind::Binary:
                 break;
             case TKind::N:
-                FN = SplitVCardValue(value, u';');
+                SplitVCardValue(value, u';', FRoom.Name, FN);
                 break;
             case TKind::FN:
                 FFn = UnescapeVCardText(value);
@@ -188,32 +217,36 @@ public:
                 Mail(*p, value);
                 break;
             case TKind::Url:
-                Put(&TAddressEntry::WebSite, UnescapeVCardText(value), ExtraLabel(name));
+                Put(&TAddressEntry::WebSite, Unescaped(value), [name] { return ExtraLabel(name); });
                 break;
             case TKind::Bday:
                 Birthday(card, *p, value);
                 break;
             case TKind::Note:
-                notes.append(UnescapeVCardText(value));
+                // The first note is the comment; more go after everything else.
+                if (!noted)
+                    FEntry.Comment = Unescaped(value);
+                else
+                    laterNotes.append(UnescapeVCardText(value));
+                noted = true;
                 break;
             case TKind::Categories:
                 Categories(value);
                 break;
             case TKind::Impp:
-                Impp(UnescapeVCardText(value));
+                Impp(Unescaped(value));
                 break;
             case TKind::Icq:
-                Put(&TAddressEntry::ICQ, UnescapeVCardText(value), LDOCaption(ldoICQ));
+                Put(&TAddressEntry::ICQ, Unescaped(value), Caption(ldoICQ));
                 break;
             case TKind::Msn:
-                Put(&TAddressEntry::MSN, UnescapeVCardText(value), LDOCaption(ldoMSN));
+                Put(&TAddressEntry::MSN, Unescaped(value), Caption(ldoMSN));
                 break;
             case TKind::Yahoo:
-                Put(&TAddressEntry::YAHOO, UnescapeVCardText(value), LDOCaption(ldoYAHOO));
+                Put(&TAddressEntry::YAHOO, Unescaped(value), Caption(ldoYAHOO));
                 break;
             case TKind::OwnMessenger:
-                Put(&TAddressEntry::OtherMessenger, UnescapeVCardText(value),
-                    LDOCaption(ldoOtherMessenger));
+                Put(&TAddressEntry::OtherMessenger, Unescaped(value), Caption(ldoOtherMessenger));
                 break;
             case TKind::Other:
                 if (const QString messenger = MessengerKindOfProperty(name); !messenger.isEmpty())
@@ -224,9 +257,7 @@ public:
             }
         }
         Names();
-        if (!notes.isEmpty())
-            FEntry.Comment = notes.takeFirst();
-        for (const QString& note : notes)
+        for (const QString& note : laterNotes)
             Extra(ExtraLabel(QStringLiteral("NOTE")), note);
         if (!FMoreCategories.isEmpty())
             Extra(QStringLiteral("Weitere Kategorien"), FMoreCategories.join(QStringLiteral(", ")));
@@ -254,31 +285,42 @@ private:
         return JoinNonEmpty<std::initializer_list<QStringView>>(parts, separator);
     }
 
-    void Extra(const QString& label, const QString& value) {
-        FExtras.append(label + QStringLiteral(": ") + value);
+    void Extra(const QString& label, QStringView value) {
+        QString line = label;
+        line += u": ";
+        line += value;
+        FExtras.append(std::move(line));
         FReport.CommentLabels.append(label);
     }
 
-    // The field when it is still empty, else a line in Comment.
-    void Put(TText TAddressEntry::*field, const QString& value, const QString& label) {
+    // The value with its escapes resolved; valid until the next call.
+    QStringView Unescaped(QStringView value) { return UnescapeVCardText(value, FRoom.Unescaped); }
+
+    // The field when it is still empty, else a line in Comment; the label is made only then.
+    template <class Label> void Put(TText TAddressEntry::*field, QStringView value, Label label) {
         if ((FEntry.*field).isEmpty())
             FEntry.*field = value;
         else
-            Extra(label, value);
+            Extra(label(), value);
     }
 
+    QStringView NamePart(qsizetype i) const { return i < FN.size() ? FN[i] : QStringView(); }
+
     void Names() {
-        const QString family = FN.value(0), given = FN.value(1), additional = FN.value(2);
+        const QStringView family = NamePart(0), given = NamePart(1), additional = NamePart(2);
         const bool named = !family.isEmpty() || !given.isEmpty() || !additional.isEmpty();
         const QString org = FOrg.isEmpty() ? QString() : FOrg.first();
         bool orgUsed = false;
         if (named) {
             FEntry.LastName = family;
-            FEntry.FirstName = JoinNonEmpty({given, additional}, u" ");
-            if (!FN.value(3).isEmpty())
-                Extra(QStringLiteral("Titel"), FN.value(3));
-            if (!FN.value(4).isEmpty())
-                Extra(QStringLiteral("Namenszusatz"), FN.value(4));
+            if (additional.isEmpty())
+                FEntry.FirstName = given;
+            else
+                FEntry.FirstName = JoinNonEmpty({given, additional}, u" ");
+            if (!NamePart(3).isEmpty())
+                Extra(QStringLiteral("Titel"), NamePart(3));
+            if (!NamePart(4).isEmpty())
+                Extra(QStringLiteral("Namenszusatz"), NamePart(4));
         } else if (!org.isEmpty() && (FFn.trimmed().isEmpty() || FFn.trimmed() == org.trimmed())) {
             // A firm's card: its name is the firm.
             FEntry.LastName = org;
@@ -296,8 +338,8 @@ private:
     template <class List>
     static const TVCardProperty* ChooseAddress(const TVCard& card, const List& properties) {
         const TVCardProperty *home = nullptr, *notWork = nullptr, *first = nullptr;
-        for (const TVCardProperty* p : properties) {
-            if (card.Name(*p) != QLatin1StringView("ADR") || p->Binary || card.Value(*p).isEmpty())
+        for (const auto& [p, kind] : properties) {
+            if (kind != TKind::Adr || p->Binary || card.Value(*p).isEmpty())
                 continue;
             if (!first)
                 first = p;
@@ -309,8 +351,8 @@ private:
         return home ? home : notWork ? notWork : first;
     }
 
-    bool IsOwnCountry(const QString& country) const {
-        const QString c = country.trimmed();
+    bool IsOwnCountry(QStringView country) const {
+        const QStringView c = country.trimmed();
         if (c.isEmpty())
             return true;
         // A system without a territory (the C locale) is taken for a German one.
@@ -326,18 +368,32 @@ private:
     }
 
     void Address(const TVCard& card, const TVCardProperty& p, QStringView value, bool chosen) {
-        const QStringList parts = SplitVCardValue(value, u';');
-        const QString poBox = parts.value(0), extended = parts.value(1), street = parts.value(2),
-                      locality = parts.value(3), region = parts.value(4), code = parts.value(5),
-                      country = parts.value(6);
-        QString location = JoinNonEmpty({code, locality}, u" ");
+        QVarLengthArray<QStringView, 8> parts;
+        SplitVCardValue(value, u';', FRoom.Unescaped, parts);
+        const auto part = [&parts](qsizetype i) {
+            return i < parts.size() ? parts[i] : QStringView();
+        };
+        const QStringView poBox = part(0), extended = part(1), street = part(2), locality = part(3),
+                          region = part(4), code = part(5), country = part(6);
+        // "PLZ Ort", then the region and a foreign country, each after ", ".
+        QString& location = FRoom.Location;
+        location.resize(0);
+        const auto add = [&location](QStringView piece, QStringView separator) {
+            if (piece.isEmpty())
+                return;
+            if (!location.isEmpty())
+                location += separator;
+            location += piece;
+        };
+        add(code, u" ");
+        add(locality, u" ");
         if (!region.trimmed().isEmpty())
-            location = JoinNonEmpty({location, region}, u", ");
+            add(region, u", ");
         if (!IsOwnCountry(country))
-            location = JoinNonEmpty({location, country}, u", ");
+            add(country, u", ");
         if (chosen) {
             FEntry.Street = street;
-            FEntry.Location = location;
+            FEntry.Location = QStringView(location);
             if (!poBox.trimmed().isEmpty())
                 Extra(QStringLiteral("Postfach"), poBox);
             if (!extended.trimmed().isEmpty())
@@ -354,12 +410,16 @@ private:
     }
 
     void Phone(const TVCard& card, const TVCardProperty& p, QStringView value) {
-        QString number = UnescapeVCardText(value);
+        QStringView number = Unescaped(value);
         // A tel: URI only when the card says so; as text "tel:" is part of the number.
-        if (card.Parameter(p, QLatin1StringView("VALUE"))
+        QString decoded;
+        if (p.ParameterCount > 0 &&
+            card.Parameter(p, QLatin1StringView("VALUE"))
                     .compare(QLatin1StringView("uri"), Qt::CaseInsensitive) == 0 &&
-            number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive))
-            number = QUrl::fromPercentEncoding(number.mid(4).toUtf8());
+            number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive)) {
+            decoded = QUrl::fromPercentEncoding(number.sliced(4).toUtf8());
+            number = decoded;
+        }
         if (TVCard::HasType(p, VCardPager)) {
             Extra(QStringLiteral("Pager"), number);
             return;
@@ -372,28 +432,32 @@ private:
             column = work ? ldoMobilBusiness : ldoMobilPrivate;
         else
             column = work ? ldoTelBusiness : ldoTelPrivate;
-        Put(LDOTextField(column), number, LDOCaption(column));
+        Put(LDOTextField(column), number, Caption(column));
     }
 
     void Mail(const TVCardProperty& p, QStringView value) {
-        const QString mail = UnescapeVCardText(value);
+        const QStringView mail = Unescaped(value);
         const bool home = TVCard::HasType(p, VCardHome);
         const bool work = TVCard::HasType(p, VCardWork);
         if (home || work) {
             const TLDO column = home ? ldoPEmail : ldoBEmail;
-            Put(LDOTextField(column), mail, LDOCaption(column));
+            Put(LDOTextField(column), mail, Caption(column));
         } else if (FEntry.PEmail.isEmpty())
             FEntry.PEmail = mail;
         else
-            Put(&TAddressEntry::BEmail, mail, ExtraLabel(QStringLiteral("EMAIL")));
+            Put(&TAddressEntry::BEmail, mail, [] { return ExtraLabel(QStringLiteral("EMAIL")); });
     }
 
     void Birthday(const TVCard& card, const TVCardProperty& p, QStringView raw) {
-        const QString text = UnescapeVCardText(raw).trimmed();
+        const QStringView text = Unescaped(raw).trimmed();
         TDateTime value = 0;
-        if (card.Parameter(p, QLatin1StringView("VALUE"))
-                .compare(QLatin1StringView("text"), Qt::CaseInsensitive) != 0)
-            value = ParseBirthday(text, card.Parameter(p, QLatin1StringView("X-APPLE-OMIT-YEAR")));
+        if (p.ParameterCount == 0 ||
+            card.Parameter(p, QLatin1StringView("VALUE"))
+                    .compare(QLatin1StringView("text"), Qt::CaseInsensitive) != 0)
+            value = ParseBirthday(text,
+                                  p.ParameterCount == 0
+                                      ? QStringView()
+                                      : card.Parameter(p, QLatin1StringView("X-APPLE-OMIT-YEAR")));
         if (value == 0)
             Extra(QStringLiteral("Geburtstag"), text);
         else if (FEntry.Birthday == 0)
@@ -465,33 +529,47 @@ private:
     }
 
     void Categories(QStringView raw) {
-        for (const QString& value : SplitVCardValue(raw, u',')) {
-            const QString name = value.trimmed();
+        QVarLengthArray<QStringView, 8> values;
+        SplitVCardValue(raw, u',', FRoom.Unescaped, values);
+        for (const QStringView value : values) {
+            const QStringView name = value.trimmed();
             if (name.isEmpty())
                 continue;
-            if (FCategory.isEmpty())
-                FCategory = name;
-            else
-                FMoreCategories.append(name);
+            if (!FCategory.isEmpty()) {
+                FMoreCategories.append(name.toString());
+            } else {
+                // Most cards name one of a few categories: the string is shared.
+                if (FRoom.Category != name)
+                    FRoom.Category = name.toString();
+                FCategory = FRoom.Category;
+            }
         }
     }
 
-    void Impp(const QString& value) {
+    void Impp(QStringView value) {
         const qsizetype colon = value.indexOf(u':');
         if (colon <= 0) {
             Extra(QStringLiteral("Messenger"), value);
             return;
         }
-        const QString scheme = value.left(colon).toLower();
-        const QString handle = QUrl::fromPercentEncoding(value.mid(colon + 1).toUtf8());
-        if (scheme == QLatin1StringView(IcqScheme))
-            Put(&TAddressEntry::ICQ, handle, LDOCaption(ldoICQ));
-        else if (scheme == QLatin1StringView(MsnScheme))
-            Put(&TAddressEntry::MSN, handle, LDOCaption(ldoMSN));
-        else if (scheme == QLatin1StringView(YahooScheme) || scheme == QLatin1StringView("yahoo"))
-            Put(&TAddressEntry::YAHOO, handle, LDOCaption(ldoYAHOO));
+        const QStringView scheme = value.first(colon);
+        const auto is = [scheme](const char* name) {
+            return scheme.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0;
+        };
+        const QStringView encoded = value.sliced(colon + 1);
+        // Plain ASCII without a '%' decodes to itself.
+        const bool plain = std::all_of(encoded.begin(), encoded.end(),
+                                       [](QChar c) { return c.unicode() < 0x80 && c != u'%'; });
+        const QString handle =
+            plain ? encoded.toString() : QUrl::fromPercentEncoding(encoded.toUtf8());
+        if (is(IcqScheme))
+            Put(&TAddressEntry::ICQ, handle, Caption(ldoICQ));
+        else if (is(MsnScheme))
+            Put(&TAddressEntry::MSN, handle, Caption(ldoMSN));
+        else if (is(YahooScheme) || is("yahoo"))
+            Put(&TAddressEntry::YAHOO, handle, Caption(ldoYAHOO));
         else
-            OtherMessenger(MessengerKindOfScheme(value.left(colon)), handle);
+            OtherMessenger(MessengerKindOfScheme(scheme), handle);
     }
 
     void OtherMessenger(const QString& kind, const QString& handle) {
@@ -508,7 +586,8 @@ private:
     TAddressEntry& FEntry;
     QString& FCategory;
     TVCardCardReport& FReport;
-    QStringList FN;
+    TVCardMapRoom& FRoom;
+    QVarLengthArray<QStringView, 8> FN; // into the card or FRoom.Name
     QString FFn;
     QStringList FOrg;
     QStringList FMoreCategories;
@@ -532,9 +611,9 @@ namespace {
 
 // Maps into an empty entry and category.
 bool MapCard(const TVCard& card, const QLocale& ownCountry, TAddressEntry& entry, QString& category,
-             TVCardCardReport& report) {
+             TVCardCardReport& report, TVCardMapRoom& room) {
     report = TVCardCardReport();
-    TCardMapper mapper(ownCountry, entry, category, report);
+    TCardMapper mapper(ownCountry, entry, category, report, room);
     mapper.Map(card);
     return HasContent(entry);
 }
@@ -544,7 +623,8 @@ bool MapCard(const TVCard& card, const QLocale& ownCountry, TAddressEntry& entry
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report) {
     address = TVCardAddress();
-    return MapCard(card, ownCountry, address.Entry, address.Category, report);
+    TVCardMapRoom room;
+    return MapCard(card, ownCountry, address.Entry, address.Category, report, room);
 }
 
 QString VCardImportCategoryName() {
@@ -553,7 +633,9 @@ QString VCardImportCategoryName() {
 
 namespace {
 
-// A deep copy that reuses the room the target already has.
+// A deep copy that reuses the room the target already has. The reader builds each card in
+// memory of its own, which stays in its cache; building straight into the batch instead
+// would write into memory the mapping thread has just read.
 void CopyCard(const TVCard& from, TVCard& to) {
     to.Line = from.Line;
     if (to.Version != from.Version)
@@ -572,12 +654,14 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
                      TVCardImportPlan& plan, QString& error) {
     plan = TVCardImportPlan();
     TVCardCardReport report;
+    TVCardMapRoom room;
     QSet<QString> known; // categories of the book or already counted as new
     const auto take = [&](const TVCard& card) {
         ++plan.Cards;
         // Mapped straight into the entry the book will own.
         TVCardPlannedAddress address{&plan.Entries.Add(), QString()};
-        const bool content = MapCard(card, ownCountry, *address.Entry, address.Category, report);
+        const bool content =
+            MapCard(card, ownCountry, *address.Entry, address.Category, report, room);
         plan.BinarySkipped += report.BinarySkipped;
         if (!content) {
             plan.Entries.Remove(address.Entry);

@@ -7,11 +7,45 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vindera {
 
 namespace {
+
+// The first place of c in text, or -1; inline, for the short pieces of a line.
+qsizetype IndexOf(QStringView text, char16_t c) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() == c)
+            return i;
+    return -1;
+}
+
+// Whether text is the upper-case ASCII word in any case; text beyond ASCII is left to Qt's
+// case folding.
+bool SameWord(QStringView text, QLatin1StringView upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.compare(upper, Qt::CaseInsensitive) == 0;
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if (c != char16_t(upper[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// trimmed() without its call for the usual text that has nothing to trim.
+QStringView Trimmed(QStringView text) {
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    return text.trimmed();
+}
 
 bool IsFoldContinuation(QStringView line) {
     return !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
@@ -19,7 +53,7 @@ bool IsFoldContinuation(QStringView line) {
 
 // The parameter part (before the first ':' outside quotes) names quoted-printable.
 bool IsQuotedPrintableLine(QStringView line) {
-    const qsizetype colon = line.indexOf(u':');
+    const qsizetype colon = IndexOf(line, u':');
     const QStringView head = colon < 0 ? line : line.first(colon);
     return head.contains(QLatin1StringView("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
 }
@@ -100,13 +134,6 @@ TVCardSpan AppendUpper(QString& text, QStringView part) {
     return AppendSpan(text, part.toString().toUpper());
 }
 
-// Whether the token reads as the upper-case word once upper-cased itself.
-bool IsUpperWord(QStringView token, QLatin1StringView word) {
-    if (IsAscii(token))
-        return token.size() == word.size() && token.compare(word, Qt::CaseInsensitive) == 0;
-    return token.toString().toUpper() == word;
-}
-
 unsigned TypeBit(QStringView token) {
     static constexpr std::pair<QLatin1StringView, TVCardType> types[] = {
         {QLatin1StringView("HOME"), VCardHome},   {QLatin1StringView("WORK"), VCardWork},
@@ -114,8 +141,15 @@ unsigned TypeBit(QStringView token) {
         {QLatin1StringView("VOICE"), VCardVoice}, {QLatin1StringView("PAGER"), VCardPager},
         {QLatin1StringView("PREF"), VCardPref},   {QLatin1StringView("INTERNET"), VCardInternet},
     };
+    if (IsAscii(token)) {
+        for (const auto& [word, bit] : types)
+            if (SameWord(token, word))
+                return bit;
+        return 0;
+    }
+    const QString upper = token.toString().toUpper();
     for (const auto& [word, bit] : types)
-        if (IsUpperWord(token, word))
+        if (upper == word)
             return bit;
     return 0;
 }
@@ -125,7 +159,7 @@ unsigned TypeBits(QStringView values) {
     unsigned bits = 0;
     QVarLengthArray<QChar, 32> token;
     const auto flush = [&] {
-        bits |= TypeBit(QStringView(token.data(), token.size()).trimmed());
+        bits |= TypeBit(Trimmed(QStringView(token.data(), token.size())));
         token.clear();
     };
     for (QChar c : values) {
@@ -150,7 +184,7 @@ QStringView FirstParameterValue(QStringView text, QVarLengthArray<QChar, 64>& bu
         else
             buffer.append(c);
     }
-    return QStringView(buffer.data(), buffer.size()).trimmed();
+    return Trimmed(QStringView(buffer.data(), buffer.size()));
 }
 
 bool IsEncodingWord(QStringView upper) {
@@ -162,7 +196,7 @@ bool IsEncodingWord(QStringView upper) {
 // One "name=values" or bare word of a property, into the card.
 void AddParameter(TVCard& card, TVCardProperty& property, QStringView param) {
     QString& text = card.Text;
-    const qsizetype equals = param.indexOf(u'=');
+    const qsizetype equals = IndexOf(param, u'=');
     if (equals < 0) {
         const TVCardSpan bare = AppendUpper(text, param);
         if (IsEncodingWord(card.Of(bare))) {
@@ -175,7 +209,7 @@ void AddParameter(TVCard& card, TVCardProperty& property, QStringView param) {
         return;
     }
     const qsizetype nameAt = text.size();
-    const TVCardSpan name = AppendUpper(text, param.first(equals).trimmed());
+    const TVCardSpan name = AppendUpper(text, Trimmed(param.first(equals)));
     const QStringView values = param.sliced(equals + 1);
     if (card.Of(name) == QLatin1StringView("TYPE")) {
         property.Types |= TypeBits(values);
@@ -206,12 +240,14 @@ bool ParseProperty(QStringView line, TVCard& card, TVCardProperty& property, QSt
     if (i == size)
         return false;
     QStringView name = line.first(i);
-    const qsizetype dot = name.lastIndexOf(u'.');
+    qsizetype dot = name.size() - 1;
+    while (dot >= 0 && name[dot] != u'.')
+        --dot;
     if (dot >= 0) {
         property.Group = AppendSpan(card.Text, name.first(dot));
         name = name.sliced(dot + 1);
     }
-    property.Name = AppendUpperAscii(card.Text, name.trimmed());
+    property.Name = AppendUpperAscii(card.Text, Trimmed(name));
     property.FirstParameter = card.Parameters.size();
     while (i < size && line[i] == u';') {
         const qsizetype start = ++i;
@@ -223,7 +259,7 @@ bool ParseProperty(QStringView line, TVCard& card, TVCardProperty& property, QSt
         }
         if (i == size)
             return false;
-        const QStringView param = line.sliced(start, i - start).trimmed();
+        const QStringView param = Trimmed(line.sliced(start, i - start));
         if (!param.isEmpty())
             AddParameter(card, property, param);
     }
@@ -303,7 +339,9 @@ public:
             FCard.Version = raw.trimmed().toString();
             return drop();
         }
-        const QStringView encoding = FCard.Parameter(property, QLatin1StringView("ENCODING"));
+        const QStringView encoding = property.ParameterCount == 0
+                                         ? QStringView()
+                                         : FCard.Parameter(property, QLatin1StringView("ENCODING"));
         if (encoding == QLatin1StringView("B") || encoding == QLatin1StringView("BASE64")) {
             if (!IsBase64(raw))
                 FFault = QStringLiteral("Ein Base64-Wert (%1) ist beschädigt.").arg(name);
@@ -341,18 +379,20 @@ enum class TMarker { None, Begin, End };
 
 // "BEGIN:VCARD" or "END:VCARD" in any case, blanks around the name and value allowed.
 TMarker MarkerOf(QStringView line) {
-    const qsizetype colon = line.indexOf(u':');
+    // Most lines begin with another name: no need to look for the colon.
+    if (const QChar first = line.isEmpty() ? QChar() : line.front();
+        first != u'B' && first != u'b' && first != u'E' && first != u'e' && !first.isSpace())
+        return TMarker::None;
+    const qsizetype colon = IndexOf(line, u':');
     if (colon < 0)
         return TMarker::None;
-    const QStringView head = line.first(colon).trimmed();
-    const auto is = [head](QLatin1StringView word) {
-        return head.size() == word.size() && head.compare(word, Qt::CaseInsensitive) == 0;
-    };
+    const QStringView head = Trimmed(line.first(colon));
+    const auto is = [head](QLatin1StringView word) { return SameWord(head, word); };
     const TMarker marker = is(QLatin1StringView("BEGIN")) ? TMarker::Begin
                            : is(QLatin1StringView("END")) ? TMarker::End
                                                           : TMarker::None;
-    if (marker == TMarker::None || line.sliced(colon + 1).trimmed().compare(
-                                       QLatin1StringView("VCARD"), Qt::CaseInsensitive) != 0)
+    if (marker == TMarker::None ||
+        !SameWord(Trimmed(line.sliced(colon + 1)), QLatin1StringView("VCARD")))
         return TMarker::None;
     return marker;
 }
@@ -421,7 +461,7 @@ public:
         if (FPos >= size)
             return false;
         const char* data = FBytes.data();
-        const qsizetype end = LineEnd(data, FPos, size);
+        const qsizetype end = LineEnd(data, size);
         QString& buffer = FBuffers[FNext];
         FNext ^= 1;
         Decode(FBytes.sliced(FPos, end - FPos), buffer);
@@ -431,6 +471,20 @@ public:
     }
 
 private:
+    // As the general LineEnd, through memchr: the next line feed, then a carriage return
+    // before it. The line feed found is kept, so that a file of carriage returns alone is
+    // not searched to its end for each line.
+    qsizetype LineEnd(const char* data, qsizetype size) {
+        if (FFeed < FPos) {
+            const auto* feed =
+                static_cast<const char*>(std::memchr(data + FPos, '\n', size_t(size - FPos)));
+            FFeed = feed ? feed - data : size;
+        }
+        const auto* ret =
+            static_cast<const char*>(std::memchr(data + FPos, '\r', size_t(FFeed - FPos)));
+        return ret ? ret - data : FFeed;
+    }
+
     // The bytes are known to be valid UTF-8 and a line never splits a sequence.
     static void Decode(QByteArrayView in, QString& out) {
         out.resize(in.size()); // never more UTF-16 units than UTF-8 bytes
@@ -438,6 +492,17 @@ private:
         char16_t* dst = begin;
         const auto* p = reinterpret_cast<const unsigned char*>(in.data());
         const auto* end = p + in.size();
+        // Most lines are ASCII: widened in blocks until the first byte that is not.
+        while (end - p >= 16) {
+            std::uint64_t words[2];
+            std::memcpy(words, p, sizeof words);
+            if (((words[0] | words[1]) & 0x8080808080808080u) != 0)
+                break;
+            for (int i = 0; i < 16; ++i)
+                dst[i] = p[i];
+            p += 16;
+            dst += 16;
+        }
         while (p < end) {
             const unsigned c = *p;
             if (c < 0x80) {
@@ -462,6 +527,7 @@ private:
 
     QByteArrayView FBytes;
     qsizetype FPos = 0;
+    qsizetype FFeed = -1; // the next line feed at or after FPos, or the size; -1: not looked
     QString FBuffers[2];
     int FNext = 0;
 };
@@ -516,7 +582,7 @@ template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
             have = nextLine(line);
         }
         const QStringView whole = folded ? QStringView(logical) : current;
-        if (whole.trimmed().isEmpty())
+        if (Trimmed(whole).isEmpty())
             continue;
         const TMarker marker = MarkerOf(whole);
         if (marker == TMarker::Begin) {
@@ -563,11 +629,28 @@ bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& 
     return true;
 }
 
-QString UnescapeVCardText(QStringView value) {
-    if (!value.contains(u'\\'))
-        return value.toString();
-    QString text;
-    text.reserve(value.size());
+namespace {
+
+// Where the first backslash is, or -1; four units at a time, for the short values of a card.
+qsizetype FindBackslash(QStringView value) {
+    const char16_t* data = value.utf16();
+    const qsizetype size = value.size();
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        const std::uint64_t x = word ^ 0x005C005C005C005Cu; // a unit of zero where a backslash was
+        if (((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) != 0)
+            break;
+    }
+    for (; i < size; ++i)
+        if (data[i] == u'\\')
+            return i;
+    return -1;
+}
+
+// Appends the value with its escapes resolved.
+void AppendUnescaped(QStringView value, QString& text) {
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         if (c != u'\\' || i + 1 == value.size()) {
@@ -584,7 +667,56 @@ QString UnescapeVCardText(QStringView value) {
             text.append(next);
         }
     }
+}
+
+} // namespace
+
+QString UnescapeVCardText(QStringView value) {
+    if (FindBackslash(value) < 0)
+        return value.toString();
+    QString text;
+    text.reserve(value.size());
+    AppendUnescaped(value, text);
     return text;
+}
+
+QStringView UnescapeVCardText(QStringView value, QString& storage) {
+    if (FindBackslash(value) < 0)
+        return value;
+    storage.resize(0);
+    AppendUnescaped(value, storage);
+    return storage;
+}
+
+void SplitVCardValue(QStringView value, QChar separator, QString& storage,
+                     QVarLengthArray<QStringView, 8>& parts) {
+    parts.clear();
+    const bool escaped = FindBackslash(value) >= 0;
+    if (escaped) {
+        storage.resize(0);
+        storage.reserve(value.size()); // never longer than the value: the views stay put
+    }
+    const auto add = [&](QStringView part) {
+        if (!escaped || FindBackslash(part) < 0) {
+            parts.append(part);
+            return;
+        }
+        const qsizetype at = storage.size();
+        AppendUnescaped(part, storage);
+        parts.append(QStringView(storage).sliced(at));
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        if (value[i] == separator) {
+            add(value.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(value.sliced(start));
 }
 
 QStringList SplitVCardValue(QStringView value, QChar separator) {

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <functional>
@@ -97,5 +98,12 @@ QString UnescapeVCardText(QStringView value);
 // The parts of a value between unescaped separators, each unescaped ("N", "ADR",
 // "CATEGORIES").
 QStringList SplitVCardValue(QStringView value, QChar separator);
+
+// The same without a string of their own for text that has no escape, the usual case: views
+// of the value itself, else of storage, which then holds the unescaped text. The views stay
+// valid while value and storage do and storage is not changed.
+QStringView UnescapeVCardText(QStringView value, QString& storage);
+void SplitVCardValue(QStringView value, QChar separator, QString& storage,
+                     QVarLengthArray<QStringView, 8>& parts);
 
 } // namespace vindera
