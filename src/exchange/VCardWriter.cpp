@@ -6,6 +6,7 @@
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
+#include "util/ParallelParts.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -20,6 +21,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace vindera {
 
@@ -197,12 +200,12 @@ bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offs
     return true;
 }
 
-// As QUuid::toByteArray(QUuid::WithoutBraces) writes it.
-void AppendUuid(QByteArray& out, const QUuid& uid) {
+constexpr qsizetype UuidTextSize = 36;
+
+// As QUuid::toByteArray(QUuid::WithoutBraces) writes it, into UuidTextSize chars.
+void WriteUuid(char* p, const QUuid& uid) {
     const QByteArray bytes = uid.toRfc4122();
     static constexpr char hex[] = "0123456789abcdef";
-    char text[36];
-    char* p = text;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             *p++ = '-';
@@ -210,6 +213,11 @@ void AppendUuid(QByteArray& out, const QUuid& uid) {
         *p++ = hex[byte >> 4];
         *p++ = hex[byte & 0xF];
     }
+}
+
+void AppendUuid(QByteArray& out, const QUuid& uid) {
+    char text[UuidTextSize];
+    WriteUuid(text, uid);
     out.append(text, sizeof text);
 }
 
@@ -246,7 +254,8 @@ public:
     int Add(const QUuid& uid) {
         TSlot key;
         static_assert(sizeof(QUuid) == sizeof(TSlot));
-        std::memcpy(&key, &uid, sizeof key); // a version 5 UUID is never all zero
+        // A version 5 UUID is never all zero.
+        std::memcpy(static_cast<void*>(&key), &uid, sizeof key);
         for (std::size_t i = (key.A ^ (key.B >> 7)) & FMask;; i = (i + 1) & FMask) {
             TSlot& slot = FSlots[i];
             if (slot.A == 0 && slot.B == 0) {
@@ -273,14 +282,19 @@ private:
 
 class TCardWriter {
 public:
-    TCardWriter(QByteArray& out, const TVCardExportOptions& options)
-        : FOut(out), FV4(options.Version == TVCardVersion::V40), FBank(options.IncludeBank) {}
+    TCardWriter(QByteArray& out, const TVCardExportOptions& options, TUtcOffsets& offsets)
+        : FOut(out), FV4(options.Version == TVCardVersion::V40), FBank(options.IncludeBank),
+          FOffsets(offsets) {}
+
+    // Where the UID of the last card written begins in the output.
+    qsizetype LastUidAt() const { return FUidAt; }
 
     void Write(const TAddressEntry& a, const QString& category, const QUuid& uid) {
         AppendBytes(FOut, "BEGIN:VCARD\r\n");
         AppendBytes(FOut, FV4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
         AppendBytes(FOut, "PRODID:-//Vindera//Vindera//DE\r\n");
         AppendBytes(FOut, "UID:urn:uuid:");
+        FUidAt = FOut.size();
         AppendUuid(FOut, uid);
         AppendBytes(FOut, "\r\n");
         const QStringView first = a.FirstName, last = a.LastName;
@@ -440,7 +454,8 @@ private:
     bool FV4;
     bool FBank;
     qsizetype FStart = 0;
-    TUtcOffsets FOffsets;
+    qsizetype FUidAt = 0;
+    TUtcOffsets& FOffsets;
 };
 
 void AddBytes(QByteArray& key, QStringView text) {
@@ -479,47 +494,91 @@ QVector<const TAddressEntry*> VCardExportCategory(const TProjectOptions& project
 
 namespace {
 
-// Writes the cards into out and hands it to flush whenever it holds at least flushAt bytes,
-// then once more at the end; false as soon as flush fails.
+// The key a card's UID is derived from.
+void UidKey(const TAddressEntry& entry, QByteArray& key) {
+    key.clear();
+    for (TText TAddressEntry::*field :
+         {&TAddressEntry::FirstName, &TAddressEntry::LastName, &TAddressEntry::Street,
+          &TAddressEntry::Location, &TAddressEntry::TelPrivate, &TAddressEntry::MobilPrivate,
+          &TAddressEntry::TelBusiness, &TAddressEntry::PEmail, &TAddressEntry::BEmail,
+          &TAddressEntry::Comment})
+        AddBytes(key, entry.*field);
+    AddNumber(key, entry.Birthday);
+    AddNumber(key, entry.LastChanged);
+    AddNumber(key, entry.CategoryId);
+}
+
+// Writes the cards and hands the bytes to flush piece by piece, in order; false as soon as
+// flush fails. The cards of a piece are made side by side with those of the next ones when a
+// second core is free (the hash behind each UID is most of the work); a few pieces at a time,
+// so that the whole file never sits in memory.
 template <class Flush>
 bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntry*>& addresses,
-                const TVCardExportOptions& options, QByteArray& out, qsizetype flushAt,
-                Flush&& flush) {
+                const TVCardExportOptions& options, Flush&& flush) {
     QHash<std::int32_t, QString> categories;
     if (project.CatList)
         for (const TCatEntry& category : *project.CatList)
             if (!categories.contains(category.CatId))
                 categories.insert(category.CatId, category.CatName);
-    TCardWriter writer(out, options);
+    constexpr int PieceCards = 512;
+    constexpr int PiecesAtOnce = 16;
+    struct TPiece {
+        QByteArray Out;
+        QVector<QUuid> Uids;
+        QVector<qsizetype> UidAt;
+    };
+    std::vector<TPiece> pieces(PiecesAtOnce);
+    // What each of the two threads keeps from piece to piece.
+    struct TThreadRoom {
+        TUtcOffsets Offsets;
+        TUuidMaker Uuids{kUidNamespace};
+        QByteArray Key;
+    };
+    TThreadRoom rooms[2];
+    const std::thread::id caller = std::this_thread::get_id();
     TUidCounts used(addresses.size());
-    QByteArray key;
-    TUuidMaker uuids(kUidNamespace);
-    for (const TAddressEntry* entry : addresses) {
-        key.clear();
-        for (TText TAddressEntry::*field :
-             {&TAddressEntry::FirstName, &TAddressEntry::LastName, &TAddressEntry::Street,
-              &TAddressEntry::Location, &TAddressEntry::TelPrivate, &TAddressEntry::MobilPrivate,
-              &TAddressEntry::TelBusiness, &TAddressEntry::PEmail, &TAddressEntry::BEmail,
-              &TAddressEntry::Comment})
-            AddBytes(key, entry->*field);
-        AddNumber(key, entry->Birthday);
-        AddNumber(key, entry->LastChanged);
-        AddNumber(key, entry->CategoryId);
-        QUuid uid = uuids.Make(key);
-        // Two equal addresses still get two UIDs: the n-th copy adds its number.
-        if (const int seen = used.Add(uid); seen > 0) {
-            key.append(QByteArray::number(seen));
-            uid = uuids.Make(key);
-            used.Add(uid);
-        }
-        writer.Write(*entry, categories.value(entry->CategoryId), uid);
-        if (out.size() >= flushAt) {
-            if (!flush(out))
+    const qsizetype total = addresses.size();
+    for (qsizetype first = 0; first < total; first += qsizetype(PieceCards) * PiecesAtOnce) {
+        const int count =
+            int(std::min<qsizetype>(PiecesAtOnce, (total - first + PieceCards - 1) / PieceCards));
+        RunParts(count, [&](int index) {
+            TThreadRoom& room = rooms[std::this_thread::get_id() == caller ? 0 : 1];
+            TPiece& piece = pieces[std::size_t(index)];
+            piece.Out.resize(0);
+            piece.Uids.resize(0);
+            piece.UidAt.resize(0);
+            TCardWriter writer(piece.Out, options, room.Offsets);
+            const qsizetype begin = first + qsizetype(index) * PieceCards;
+            const qsizetype end = std::min(total, begin + PieceCards);
+            for (qsizetype i = begin; i < end; ++i) {
+                const TAddressEntry& entry = *addresses[i];
+                UidKey(entry, room.Key);
+                const QUuid uid = room.Uuids.Make(room.Key);
+                writer.Write(entry, categories.value(entry.CategoryId), uid);
+                piece.Uids.append(uid);
+                piece.UidAt.append(writer.LastUidAt());
+            }
+        });
+        for (int index = 0; index < count; ++index) {
+            TPiece& piece = pieces[std::size_t(index)];
+            const qsizetype begin = first + qsizetype(index) * PieceCards;
+            // In the book's order, two equal addresses still get two UIDs: the n-th copy adds
+            // its number, written over the one its card was given.
+            for (qsizetype k = 0; k < piece.Uids.size(); ++k) {
+                if (const int seen = used.Add(piece.Uids[k]); seen > 0) {
+                    QByteArray& key = rooms[0].Key;
+                    UidKey(*addresses[begin + k], key);
+                    key.append(QByteArray::number(seen));
+                    const QUuid uid = rooms[0].Uuids.Make(key);
+                    used.Add(uid);
+                    WriteUuid(piece.Out.data() + piece.UidAt[k], uid);
+                }
+            }
+            if (!piece.Out.isEmpty() && !flush(piece.Out))
                 return false;
-            out.resize(0); // keeps its room
         }
     }
-    return out.isEmpty() || flush(out);
+    return true;
 }
 
 } // namespace
@@ -527,26 +586,20 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
 QByteArray WriteVCards(const TProjectOptions& project,
                        const QVector<const TAddressEntry*>& addresses,
                        const TVCardExportOptions& options) {
-    QByteArray out;
-    out.reserve(addresses.size() * 400);
     QByteArray whole;
-    WriteCards(project, addresses, options, out, std::numeric_limits<qsizetype>::max(),
-               [&whole](const QByteArray& bytes) {
-                   whole = bytes;
-                   return true;
-               });
+    whole.reserve(addresses.size() * 400);
+    WriteCards(project, addresses, options, [&whole](const QByteArray& bytes) {
+        whole.append(bytes);
+        return true;
+    });
     return whole;
 }
 
 bool ExportVCardFile(const QString& fileName, const TProjectOptions& project,
                      const QVector<const TAddressEntry*>& addresses,
                      const TVCardExportOptions& options, QString& error) {
-    // Written in pieces as they are made: the whole file never sits in memory.
-    constexpr qsizetype chunk = 64 * 1024;
     const bool written = WritePrivateFile(fileName, [&](QIODevice& device) {
-        QByteArray out;
-        out.reserve(chunk + 4096);
-        return WriteCards(project, addresses, options, out, chunk, [&](const QByteArray& bytes) {
+        return WriteCards(project, addresses, options, [&](const QByteArray& bytes) {
             return device.write(bytes) == bytes.size();
         });
     });
