@@ -140,8 +140,6 @@ QString ExtraLabel(QStringView name) {
     return name.toString();
 }
 
-} // namespace
-
 // Room the mapping of one card after the other reuses: most values are read in place, and
 // what has to be made goes here instead of into strings of its own.
 struct TVCardMapRoom {
@@ -150,8 +148,6 @@ struct TVCardMapRoom {
     QString Location;
     QString Category; // the last one named: the same name shares it
 };
-
-namespace {
 
 // A column's caption, made only when a label is needed.
 struct Caption {
