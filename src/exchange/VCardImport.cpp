@@ -151,8 +151,9 @@ struct TVCardMapRoom {
 
 // A column's caption, made only when a label is needed.
 struct Caption {
-    TLDO Column;
+    explicit Caption(TLDO column) : Column(column) {}
     const QString& operator()() const { return LDOCaption(Column); }
+    TLDO Column;
 };
 
 class TCardMapper {
