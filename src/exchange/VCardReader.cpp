@@ -669,6 +669,22 @@ void AppendUnescaped(QStringView value, QString& text) {
     }
 }
 
+// Each part of the value between unescaped separators, escapes still in.
+template <class Take> void ForEachPart(QStringView value, QChar separator, Take take) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        if (value[i] == separator) {
+            take(value.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    take(value.sliced(start));
+}
+
 } // namespace
 
 QString UnescapeVCardText(QStringView value) {
@@ -696,7 +712,7 @@ void SplitVCardValue(QStringView value, QChar separator, QString& storage,
         storage.resize(0);
         storage.reserve(value.size()); // never longer than the value: the views stay put
     }
-    const auto add = [&](QStringView part) {
+    ForEachPart(value, separator, [&](QStringView part) {
         if (!escaped || FindBackslash(part) < 0) {
             parts.append(part);
             return;
@@ -704,36 +720,14 @@ void SplitVCardValue(QStringView value, QChar separator, QString& storage,
         const qsizetype at = storage.size();
         AppendUnescaped(part, storage);
         parts.append(QStringView(storage).sliced(at));
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\') {
-            ++i;
-            continue;
-        }
-        if (value[i] == separator) {
-            add(value.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    add(value.sliced(start));
+    });
 }
 
 QStringList SplitVCardValue(QStringView value, QChar separator) {
     QStringList parts;
     parts.reserve(value.count(separator) + 1); // escaped ones included: a little too much
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\') {
-            ++i;
-            continue;
-        }
-        if (value[i] == separator) {
-            parts.append(UnescapeVCardText(value.sliced(start, i - start)));
-            start = i + 1;
-        }
-    }
-    parts.append(UnescapeVCardText(value.sliced(start)));
+    ForEachPart(value, separator,
+                [&parts](QStringView part) { parts.append(UnescapeVCardText(part)); });
     return parts;
 }
 
