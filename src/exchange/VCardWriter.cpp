@@ -508,10 +508,10 @@ void UidKey(const TAddressEntry& entry, QByteArray& key) {
     AddNumber(key, entry.CategoryId);
 }
 
-// Writes the cards and hands the bytes to flush piece by piece, in order; false as soon as
-// flush fails. The cards of a piece are made side by side with those of the next ones when a
-// second core is free (the hash behind each UID is most of the work); a few pieces at a time,
-// so that the whole file never sits in memory.
+// Writes the cards and hands the bytes to flush piece by piece, in order, from one thread at a
+// time; false once flush fails. The pieces of a window are made side by side when a second
+// core is free (the hash behind each UID is much of the work), and written while the next
+// window is made; two windows at a time, so that the whole file never sits in memory.
 template <class Flush>
 bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntry*>& addresses,
                 const TVCardExportOptions& options, Flush&& flush) {
@@ -527,7 +527,9 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
         QVector<QUuid> Uids;
         QVector<qsizetype> UidAt;
     };
-    std::vector<TPiece> pieces(PiecesAtOnce);
+    // Two sets of pieces: while one window's pieces are made, the last window's are written.
+    std::vector<TPiece> sets[2] = {std::vector<TPiece>(PiecesAtOnce),
+                                   std::vector<TPiece>(PiecesAtOnce)};
     // What each of the two threads keeps from piece to piece.
     struct TThreadRoom {
         TUtcOffsets Offsets;
@@ -538,10 +540,29 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
     const std::thread::id caller = std::this_thread::get_id();
     TUidCounts used(addresses.size());
     const qsizetype total = addresses.size();
-    for (qsizetype first = 0; first < total; first += qsizetype(PieceCards) * PiecesAtOnce) {
+    const std::vector<TPiece>* unwritten = nullptr;
+    int unwrittenCount = 0;
+    bool flushed = true;
+    const auto writeUnwritten = [&] {
+        for (int index = 0; index < unwrittenCount && flushed; ++index) {
+            const QByteArray& out = (*unwritten)[std::size_t(index)].Out;
+            flushed = out.isEmpty() || flush(out);
+        }
+    };
+    int window = 0;
+    for (qsizetype first = 0; first < total;
+         first += qsizetype(PieceCards) * PiecesAtOnce, ++window) {
+        std::vector<TPiece>& pieces = sets[window % 2];
         const int count =
             int(std::min<qsizetype>(PiecesAtOnce, (total - first + PieceCards - 1) / PieceCards));
-        RunParts(count, [&](int index) {
+        // Part 0 writes the window before while the other parts make this one's pieces.
+        const int writing = unwritten ? 1 : 0;
+        RunParts(count + writing, [&](int part) {
+            if (part < writing) {
+                writeUnwritten();
+                return;
+            }
+            const int index = part - writing;
             TThreadRoom& room = rooms[std::this_thread::get_id() == caller ? 0 : 1];
             TPiece& piece = pieces[std::size_t(index)];
             piece.Out.resize(0);
@@ -559,6 +580,8 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
                 piece.UidAt.append(writer.LastUidAt());
             }
         });
+        if (!flushed)
+            return false;
         for (int index = 0; index < count; ++index) {
             TPiece& piece = pieces[std::size_t(index)];
             const qsizetype begin = first + qsizetype(index) * PieceCards;
@@ -574,11 +597,13 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
                     WriteUuid(piece.Out.data() + piece.UidAt[k], uid);
                 }
             }
-            if (!piece.Out.isEmpty() && !flush(piece.Out))
-                return false;
         }
+        unwritten = &pieces;
+        unwrittenCount = count;
     }
-    return true;
+    if (unwritten)
+        writeUnwritten();
+    return flushed;
 }
 
 } // namespace
