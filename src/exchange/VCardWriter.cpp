@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -221,17 +223,40 @@ void AppendUuid(QByteArray& out, const QUuid& uid) {
     out.append(text, sizeof text);
 }
 
-// Name-based UUIDs (version 5) as QUuid::createUuidV5 makes them, with one hash reused.
+// Name-based UUIDs (version 5) as QUuid::createUuidV5 makes them. The hash comes from
+// OpenSSL, which uses the processor's SHA instructions where it has them: it was a quarter
+// of an export with Qt's. The namespace is hashed once and that state copied for each name.
 class TUuidMaker {
 public:
-    explicit TUuidMaker(const QUuid& ns) : FNamespace(ns.toRfc4122()) {}
+    explicit TUuidMaker(const QUuid& ns) : FNamespace(ns.toRfc4122()) {
+        FMd = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        FBase = EVP_MD_CTX_new();
+        FWork = EVP_MD_CTX_new();
+        FFast = FMd && FBase && FWork && EVP_DigestInit_ex2(FBase, FMd, nullptr) == 1 &&
+                EVP_DigestUpdate(FBase, FNamespace.constData(), size_t(FNamespace.size())) == 1;
+    }
+    ~TUuidMaker() {
+        EVP_MD_CTX_free(FWork);
+        EVP_MD_CTX_free(FBase);
+        EVP_MD_free(FMd);
+    }
+    TUuidMaker(const TUuidMaker&) = delete;
+    TUuidMaker& operator=(const TUuidMaker&) = delete;
 
     QUuid Make(const QByteArray& name) {
-        FHash.reset();
-        FHash.addData(FNamespace);
-        FHash.addData(name);
-        const QByteArrayView digest = FHash.resultView();
-        QUuid uid = QUuid::fromRfc4122(digest.first(16));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        QUuid uid;
+        if (FFast && EVP_MD_CTX_copy_ex(FWork, FBase) == 1 &&
+            EVP_DigestUpdate(FWork, name.constData(), size_t(name.size())) == 1 &&
+            EVP_DigestFinal_ex(FWork, digest, &size) == 1 && size >= 16) {
+            uid = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(digest), 16));
+        } else {
+            FHash.reset();
+            FHash.addData(FNamespace);
+            FHash.addData(name);
+            uid = QUuid::fromRfc4122(FHash.resultView().first(16));
+        }
         uid.data3 = (uid.data3 & 0x0FFF) | (5 << 12);
         uid.data4[0] = (uid.data4[0] & 0x3F) | 0x80;
         return uid;
@@ -239,7 +264,11 @@ public:
 
 private:
     QByteArray FNamespace;
-    QCryptographicHash FHash{QCryptographicHash::Sha1};
+    EVP_MD* FMd = nullptr;
+    EVP_MD_CTX* FBase = nullptr;
+    EVP_MD_CTX* FWork = nullptr;
+    bool FFast = false;
+    QCryptographicHash FHash{QCryptographicHash::Sha1}; // where OpenSSL fails
 };
 
 // How often each UID was handed out. Nearly every one is handed out once, so those sit in
