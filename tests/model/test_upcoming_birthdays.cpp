@@ -36,6 +36,18 @@ TAddressList Book(std::initializer_list<TDateTime> birthdays) {
     return list;
 }
 
+// Runs a check with the wide scan that the processor may offer and with the portable one.
+template <class Check> void WithEachScan(Check check) {
+    struct TRestore {
+        ~TRestore() { AllowWideBirthdayScan(true); }
+    } restore;
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide scan" : "portable scan");
+        AllowWideBirthdayScan(wide);
+        check();
+    }
+}
+
 struct Found {
     QDate Date;
     int DaysUntil;
@@ -97,19 +109,29 @@ TEST(UpcomingBirthdays, TheWindowTodayAndTheNextSevenDays) {
         {"not a number", sunday, std::numeric_limits<double>::quiet_NaN(), false, {}},
         {"beyond any date", sunday, 1e300, false, {}},
         {"minus infinity", sunday, -std::numeric_limits<double>::infinity(), false, {}},
+        {"plus infinity", sunday, std::numeric_limits<double>::infinity(), false, {}},
+        {"minus zero", sunday, -0.0, false, {}},
+        // A birthday in the window once 2^32 days are cut off: none, since it is no date.
+        {"2^32 days on", sunday, Day(1980, 12, 14) + 4294967296.0, false, {}},
+        {"2^32 days back", sunday, Day(1980, 12, 14) - 4294967296.0, false, {}},
+        {"before 1600", sunday, Day(1590, 12, 14), true, {QDate(2026, 12, 14), 1, 436}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TAddressList book = Book({c.birthday});
-        const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, c.today, 7);
-        ASSERT_EQ(found.size(), c.found ? 1 : 0);
-        if (!c.found)
-            continue;
-        EXPECT_EQ(found[0].Entry, &book[0]);
-        EXPECT_EQ(found[0].Date, c.expected.Date);
-        EXPECT_EQ(found[0].DaysUntil, c.expected.DaysUntil);
-        EXPECT_EQ(found[0].Age, c.expected.Age);
-    }
+    // Five copies of each value: values are looked at in groups, and one is left over.
+    WithEachScan([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const TAddressList book =
+                Book({c.birthday, c.birthday, c.birthday, c.birthday, c.birthday});
+            const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, c.today, 7);
+            ASSERT_EQ(found.size(), c.found ? 5 : 0);
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                EXPECT_EQ(found[i].Entry, &book[int(i)]);
+                EXPECT_EQ(found[i].Date, c.expected.Date);
+                EXPECT_EQ(found[i].DaysUntil, c.expected.DaysUntil);
+                EXPECT_EQ(found[i].Age, c.expected.Age);
+            }
+        }
+    });
 }
 
 TEST(UpcomingBirthdays, ByDateThenInTheBooksOrder) {
@@ -177,14 +199,16 @@ TEST(UpcomingBirthdays, AgreesWithARuleByRuleReadingOverQDate) {
                         {&entry, date, offset, yearless ? 0 : date.year() - birth.year()});
                 }
             }
-            const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, today, days);
-            ASSERT_EQ(found.size(), expected.size());
-            for (qsizetype i = 0; i < found.size(); ++i) {
-                EXPECT_EQ(found[i].Entry, expected[i].Entry) << i;
-                EXPECT_EQ(found[i].Date, expected[i].Date) << i;
-                EXPECT_EQ(found[i].DaysUntil, expected[i].DaysUntil) << i;
-                EXPECT_EQ(found[i].Age, expected[i].Age) << i;
-            }
+            WithEachScan([&] {
+                const QVector<TBirthdayOccurrence> found = UpcomingBirthdays(book, today, days);
+                ASSERT_EQ(found.size(), expected.size());
+                for (qsizetype i = 0; i < found.size(); ++i) {
+                    EXPECT_EQ(found[i].Entry, expected[i].Entry) << i;
+                    EXPECT_EQ(found[i].Date, expected[i].Date) << i;
+                    EXPECT_EQ(found[i].DaysUntil, expected[i].DaysUntil) << i;
+                    EXPECT_EQ(found[i].Age, expected[i].Age) << i;
+                }
+            });
         }
     }
 }
