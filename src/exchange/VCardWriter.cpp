@@ -206,12 +206,20 @@ constexpr qsizetype UuidTextSize = 36;
 
 // As QUuid::toByteArray(QUuid::WithoutBraces) writes it, into UuidTextSize chars.
 void WriteUuid(char* p, const QUuid& uid) {
-    const QByteArray bytes = uid.toRfc4122();
+    // The bytes in RFC 4122 order, without the array toRfc4122 would allocate for every card.
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(uid.data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(uid.data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(uid.data2);
+    bytes[6] = static_cast<unsigned char>(uid.data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(uid.data3);
+    std::memcpy(bytes + 8, uid.data4, sizeof uid.data4);
     static constexpr char hex[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             *p++ = '-';
-        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const unsigned byte = bytes[i];
         *p++ = hex[byte >> 4];
         *p++ = hex[byte & 0xF];
     }
@@ -525,7 +533,7 @@ namespace {
 
 // The key a card's UID is derived from.
 void UidKey(const TAddressEntry& entry, QByteArray& key) {
-    key.clear();
+    key.resize(0); // keeps its room for the next card, which clear() would hand back
     for (TText TAddressEntry::*field :
          {&TAddressEntry::FirstName, &TAddressEntry::LastName, &TAddressEntry::Street,
           &TAddressEntry::Location, &TAddressEntry::TelPrivate, &TAddressEntry::MobilPrivate,

@@ -104,6 +104,30 @@ TEST(ContentLine, LineBuiltInPiecesEqualsTheWholeLine) {
     }
 }
 
+// Plain ASCII is copied in groups of units; whatever needs more, at every place within and
+// across a group, must come out as the unit-by-unit reading gives it.
+TEST(ContentLine, SpecialUnitsAtEveryPlaceOfAGroup) {
+    const QString specials[] = {
+        QStringLiteral(","),  QStringLiteral(";"),    QStringLiteral("\\"),   QStringLiteral("\n"),
+        QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("ü"),    QStringLiteral("€"),
+        QStringLiteral("😀"),  QString(QChar(0xD800)), QString(QChar(0xDC00)), QString(QChar(0x7F)),
+        QString(QChar(0x80)), QString(QChar(0xFF)),   QString(QChar(0x100)),
+    };
+    for (const QString& special : specials) {
+        for (int at = 0; at <= 18; ++at) {
+            const QString text = QString(at, QLatin1Char('x')) + special +
+                                 QString(18 - at, QLatin1Char('y')) + special;
+            SCOPED_TRACE(qPrintable(text));
+            QByteArray escaped;
+            AppendEscapedUtf8(escaped, text);
+            EXPECT_EQ(escaped, EscapeContentText(text).toUtf8());
+            QByteArray plain;
+            AppendUtf8(plain, text);
+            EXPECT_EQ(plain, text.toUtf8());
+        }
+    }
+}
+
 TEST(PrivateFile, WritesForTheOwnerOnlyAndKeepsTheOldFileOnFailure) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("out.txt"));
