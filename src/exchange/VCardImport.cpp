@@ -635,8 +635,11 @@ namespace {
 // would write into memory the mapping thread has just read.
 void CopyCard(const TVCard& from, TVCard& to) {
     to.Line = from.Line;
-    if (to.Version != from.Version)
-        to.Version = from.Version;
+    // Copied, not shared: the reader changes its own for every card.
+    if (to.Version != from.Version) {
+        to.Version.resize(0);
+        to.Version.append(from.Version);
+    }
     to.Text.resize(0);
     to.Text.append(from.Text.constData(), from.Text.size());
     to.Properties.resize(from.Properties.size());

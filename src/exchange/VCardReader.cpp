@@ -293,8 +293,9 @@ public:
             Skip(QStringLiteral("Die Adresskarte endet nicht mit END:VCARD."));
         FOpen = true;
         FFault.clear();
-        FCard.Version.clear();
-        // Each keeps its room for the next card.
+        // Each keeps its room for the next card: no allocation, and no count of references
+        // to change that another thread has just read.
+        FCard.Version.resize(0);
         FCard.Text.resize(0);
         FCard.Properties.clear();
         FCard.Parameters.clear();
@@ -336,7 +337,8 @@ public:
             return drop(); // a line without ':' carries no value
         const QStringView name = FCard.Name(property);
         if (name == QLatin1StringView("VERSION")) {
-            FCard.Version = raw.trimmed().toString();
+            FCard.Version.resize(0);
+            FCard.Version.append(raw.trimmed());
             return drop();
         }
         const QStringView encoding = property.ParameterCount == 0
