@@ -22,7 +22,8 @@ namespace {
     std::abort();
 }
 
-// The export writes every line break as one "\n".
+// A text property of the export writes every line break as one "\n"; a messenger handle in
+// IMPP is percent-encoded and comes back as it was.
 QString OneLineBreak(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
@@ -67,9 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < book.AddressList->Count(); ++i) {
             const TAddressEntry& first = (*book.AddressList)[i];
             const TAddressEntry& back = *second.Addresses[i].Entry;
-            for (const TAddressTextField& field : AddressTextFields())
-                if (OneLineBreak(first.*field.Member) != back.*field.Member)
+            for (const TAddressTextField& field : AddressTextFields()) {
+                const QString& before = first.*field.Member;
+                const QString& after = back.*field.Member;
+                if (after != before && after != OneLineBreak(before))
                     Fail(field.Name);
+            }
             if (first.Birthday != back.Birthday)
                 Fail("Birthday");
         }
