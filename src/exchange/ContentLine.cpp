@@ -40,35 +40,40 @@ template <bool Escape> qsizetype CopyPlainAscii(char* dst, const char16_t* p, co
     return done;
 }
 
+// Encodes the character at p (a surrogate pair together) into dst and moves p past it;
+// returns the end. An unpaired surrogate becomes '?', as QString::toUtf8 makes it.
+char* EncodeCharacter(char* dst, const char16_t*& p, const char16_t* end) {
+    const char16_t c = *p++;
+    if (c < 0x80) {
+        *dst++ = char(c);
+    } else if (c < 0x800) {
+        *dst++ = char(0xC0 | (c >> 6));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else if (!QChar::isSurrogate(c)) {
+        *dst++ = char(0xE0 | (c >> 12));
+        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+        const char32_t ucs4 = QChar::surrogateToUcs4(c, *p++);
+        *dst++ = char(0xF0 | (ucs4 >> 18));
+        *dst++ = char(0x80 | ((ucs4 >> 12) & 0x3F));
+        *dst++ = char(0x80 | ((ucs4 >> 6) & 0x3F));
+        *dst++ = char(0x80 | (ucs4 & 0x3F));
+    } else {
+        *dst++ = '?';
+    }
+    return dst;
+}
+
 // Encodes text without escapes into dst, which has room for three bytes per unit; returns
 // the end. Mirrors QString::toUtf8, unpaired surrogates included.
 char* EncodeUtf8(char* dst, const char16_t* p, const char16_t* end) {
     while (p < end) {
-        if (const qsizetype copied = CopyPlainAscii<false>(dst, p, end); copied > 0) {
-            dst += copied;
-            p += copied;
-            if (p == end)
-                break;
-        }
-        const char16_t c = *p++;
-        if (c < 0x80) {
-            *dst++ = char(c);
-        } else if (c < 0x800) {
-            *dst++ = char(0xC0 | (c >> 6));
-            *dst++ = char(0x80 | (c & 0x3F));
-        } else if (!QChar::isSurrogate(c)) {
-            *dst++ = char(0xE0 | (c >> 12));
-            *dst++ = char(0x80 | ((c >> 6) & 0x3F));
-            *dst++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            const char32_t ucs4 = QChar::surrogateToUcs4(c, *p++);
-            *dst++ = char(0xF0 | (ucs4 >> 18));
-            *dst++ = char(0x80 | ((ucs4 >> 12) & 0x3F));
-            *dst++ = char(0x80 | ((ucs4 >> 6) & 0x3F));
-            *dst++ = char(0x80 | (ucs4 & 0x3F));
-        } else {
-            *dst++ = '?';
-        }
+        const qsizetype copied = CopyPlainAscii<false>(dst, p, end);
+        dst += copied;
+        p += copied;
+        if (p < end)
+            dst = EncodeCharacter(dst, p, end);
     }
     return dst;
 }
@@ -134,15 +139,8 @@ char* WriteEscapedUtf8(char* dst, QStringView text) {
             *dst++ = '\\';
             *dst++ = 'n';
             p += c == u'\r' && p + 1 < end && p[1] == u'\n' ? 2 : 1;
-        } else if (c < 0x80) {
-            *dst++ = char(c);
-            ++p;
         } else {
-            // One character: a surrogate pair stays together.
-            const qsizetype units =
-                QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]) ? 2 : 1;
-            dst = EncodeUtf8(dst, p, p + units);
-            p += units;
+            dst = EncodeCharacter(dst, p, end);
         }
     }
     return dst;
