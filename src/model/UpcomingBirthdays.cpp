@@ -206,6 +206,11 @@ private:
     std::array<int, MaxBirthdayWindow + 1> FYears{};
 };
 
+// Whether the window marks the bit (TestAlone is always marked).
+inline bool Marked(const std::uint64_t* marked, std::uint32_t bit) {
+    return ((marked[bit / 64] >> (bit % 64)) & 1) != 0;
+}
+
 // The indexes of the values whose bit of the window is set, in order; returns how many.
 // Branch-free, so that the compiler does several bits at a time.
 [[gnu::noinline]] int PickPortable(const double* __restrict values, int count,
@@ -215,9 +220,8 @@ private:
         bits[i] = WindowBit(values[i]);
     int found = 0;
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t bit = bits[i];
         picked[found] = i;
-        found += static_cast<int>((marked[bit / 64] >> (bit % 64)) & 1);
+        found += static_cast<int>(Marked(marked, bits[i]));
     }
     return found;
 }
@@ -256,9 +260,8 @@ private:
             picked[found++] = i + std::countr_zero(static_cast<unsigned>(mask));
     }
     for (; i < count; ++i) {
-        const std::uint32_t bit = WindowBit(values[i]);
         picked[found] = i;
-        found += static_cast<int>((marked[bit / 64] >> (bit % 64)) & 1);
+        found += static_cast<int>(Marked(marked, WindowBit(values[i])));
     }
     return found;
 }
