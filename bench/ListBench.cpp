@@ -1,8 +1,10 @@
 #include "ListBench.h"
+#include "desktop/MessageBox.h"
 
 #include "BenchApp.h"
 #include "GeneratedBook.h"
 
+#include "desktop/StyleDataModule.h"
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/ListController.h"
@@ -10,7 +12,6 @@
 #include "mainwindow/TreeController.h"
 #include "session/Session.h"
 #include "shell/Options.h"
-#include "shell/StyleDataModule.h"
 #include "storage/CipherSet.h"
 
 #include <QAbstractItemView>
@@ -39,6 +40,7 @@ public:
     bool AskChangePassword(QString&, QString&, QString&, bool&) override { return false; }
     bool ChooseFolder(const QString&, QString&) override { return false; }
     void SetBusy(bool) override {}
+    int Message(const TMessageRequest& request) override { return MessageBoxes().Present(request); }
 };
 
 // A shown main window with the generated book open, as after a login.

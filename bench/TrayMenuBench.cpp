@@ -3,8 +3,8 @@
 #include "BenchApp.h"
 #include "GeneratedBook.h"
 
-#include "mainwindow/NameOrder.h"
 #include "mainwindow/TrayMenu.h"
+#include "model/NameOrder.h"
 
 #include <QApplication>
 #include <QMenu>

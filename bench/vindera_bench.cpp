@@ -11,7 +11,7 @@
 #include "ListBench.h"
 #include "TrayMenuBench.h"
 #include "VCardBench.h"
-#include "mainwindow/Search.h"
+#include "model/Search.h"
 #include "model/TypeDef.h"
 #include "storage/AddressFile.h"
 #include "storage/AddressPayload.h"

@@ -1,10 +1,12 @@
+#include "desktop/AppIcon.h"
+#include "desktop/MessageBox.h"
+#include "desktop/StyleDataModule.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "mainwindow/WindowLifecycle.h"
-#include "shell/AppIdentity.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/OnlyOne.h"
-#include "shell/StyleDataModule.h"
+#include "shell/RegIni.h"
 #include "shell/TermSignal.h"
 #include "telephony/CapiDriver.h"
 
@@ -29,8 +31,10 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtGerman);
 
+    TTheRegIniFile::SetComplaints(&MessageBoxes());
+
     TSingleInstance instance;
-    if (!RunSingleInstanceCheck(instance))
+    if (!RunSingleInstanceCheck(instance, MessageBoxes()))
         return 0;
 
     // Before the main window: its call monitor asks the driver at once.

@@ -1,6 +1,6 @@
 #include "controls/DateField.h"
 
-#include "controls/DateText.h"
+#include "model/DateText.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "controls/HTTPLabel.h"
 
-#include "shell/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "exchange/CsvImport.h"
 
-#include "controls/DateText.h"
 #include "exchange/TextLines.h"
-#include "mainwindow/ImageIndex.h"
+#include "model/DateText.h"
 #include "model/DateTime.h"
+#include "model/ImageIndex.h"
 
 #include <algorithm>
 
@@ -69,20 +69,6 @@ bool TCsvImportOptions::AnyMapped() const {
         if (column >= 0)
             return true;
     return false;
-}
-
-std::int32_t FindOrCreateCategory(TCatList& categories, const QString& name, int imageIndex,
-                                  bool& created) {
-    std::int32_t catId = -1;
-    created = false;
-    if (CategoryExists(categories, name, catId))
-        return catId;
-    TCatEntry& category = categories.Add();
-    category.CatId = NextFreeCatId(categories);
-    category.CatName = name;
-    category.ImageIndex = imageIndex;
-    created = true;
-    return category.CatId;
 }
 
 void ImportCsvLines(TProjectOptions& project, std::int32_t catId, const QStringList& lines,
@@ -174,12 +160,6 @@ QStringList SkippedLineMessages(const TCsvImportResult& result) {
                                        "wurden nicht importiert.")
                             .arg(more));
     return messages;
-}
-
-QString ImportCountsText(const TProjectOptions& project) {
-    return QStringLiteral("%1 Einträge in %2 Kategorien")
-        .arg(project.AddressList->Count())
-        .arg(project.CatList->Count());
 }
 
 } // namespace vindera

@@ -48,10 +48,6 @@ struct TCsvImportResult {
     static constexpr int MaxReportedLines = 5;
 };
 
-// Finds the import category or appends it (with the import picture).
-std::int32_t FindOrCreateCategory(TCatList& categories, const QString& name, int imageIndex,
-                                  bool& created);
-
 // Imports the lines into the open book's category catId: one new address per data line
 // that has the mapped columns. Dates are read in the locale's order; every address is
 // changed "now" (TClock).
@@ -69,8 +65,5 @@ bool ImportCsvFile(TProjectOptions& project, const QString& fileName,
 // What the user is told about the skipped lines: one text per reported line, then one
 // for the rest when more were skipped.
 QStringList SkippedLineMessages(const TCsvImportResult& result);
-
-// "%d Einträge in %d Kategorien" for the book after an import.
-QString ImportCountsText(const TProjectOptions& project);
 
 } // namespace vindera

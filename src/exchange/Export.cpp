@@ -1,7 +1,7 @@
 #include "exchange/Export.h"
 
-#include "controls/DateText.h"
 #include "model/Columns.h"
+#include "model/DateText.h"
 #include "model/DateTime.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "exchange/PhoneBook.h"
 
 #include "exchange/CsvImport.h"
-#include "mainwindow/ImageIndex.h"
 #include "model/DateTime.h"
+#include "model/ImageIndex.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "exchange/CsvImport.h"
 #include "exchange/TextLines.h"
 #include "exchange/VCardMessengers.h"
-#include "mainwindow/ImageIndex.h"
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
+#include "model/ImageIndex.h"
 #include "util/BoundedQueue.h"
 
 #include <QRegularExpression>

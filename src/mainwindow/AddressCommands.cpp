@@ -1,13 +1,13 @@
 #include "mainwindow/AddressCommands.h"
 
-#include "mainwindow/AEntry.h"
-#include "mainwindow/FindDlg.h"
+#include "desktop/MessageBox.h"
+#include "dialogs/AEntry.h"
+#include "dialogs/FindDlg.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/Search.h"
 #include "mainwindow/TreeController.h"
 #include "model/DateTime.h"
-#include "shell/MessageBox.h"
+#include "model/Search.h"
 
 #include <QAction>
 #include <QCoreApplication>

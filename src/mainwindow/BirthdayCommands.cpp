@@ -1,16 +1,16 @@
 #include "mainwindow/BirthdayCommands.h"
 
+#include "desktop/FileDialogs.h"
+#include "desktop/MessageBox.h"
+#include "desktop/TrayIcon.h"
+#include "desktop/WaitCursor.h"
+#include "dialogs/BirthdayDlg.h"
 #include "exchange/BirthdayCalendar.h"
-#include "mainwindow/BirthdayDlg.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/WindowLifecycle.h"
 #include "model/DateTime.h"
 #include "session/AccessLock.h"
 #include "session/BirthdayReminder.h"
-#include "shell/FileDialogs.h"
-#include "shell/MessageBox.h"
-#include "shell/TrayIcon.h"
-#include "shell/WaitCursor.h"
 
 #include <QAction>
 #include <QTimer>

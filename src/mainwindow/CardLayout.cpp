@@ -1,6 +1,6 @@
 #include "mainwindow/CardLayout.h"
 
-#include "mainwindow/EntryText.h"
+#include "model/EntryText.h"
 
 #include <QFontMetrics>
 

@@ -1,7 +1,7 @@
 #include "mainwindow/ContactActions.h"
 
-#include "shell/MessageBox.h"
-#include "shell/UrlOpener.h"
+#include "desktop/MessageBox.h"
+#include "desktop/UrlOpener.h"
 
 namespace vindera {
 

@@ -1,18 +1,18 @@
 #include "mainwindow/ExchangeCommands.h"
 
+#include "desktop/FileDialogs.h"
+#include "desktop/MessageBox.h"
+#include "desktop/WaitCursor.h"
+#include "dialogs/ExportDlg.h"
+#include "dialogs/ImportDlg.h"
+#include "dialogs/VCardExportDlg.h"
+#include "dialogs/VCardImportDlg.h"
 #include "exchange/CsvImport.h"
-#include "exchange/ExportDlg.h"
-#include "exchange/ImportDlg.h"
 #include "exchange/PhoneBook.h"
-#include "exchange/VCardExportDlg.h"
-#include "exchange/VCardImportDlg.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TreeController.h"
-#include "shell/FileDialogs.h"
-#include "shell/MessageBox.h"
-#include "shell/WaitCursor.h"
 
 #include <QAction>
 #include <QSignalBlocker>

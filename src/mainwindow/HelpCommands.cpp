@@ -1,9 +1,10 @@
 #include "mainwindow/HelpCommands.h"
 
+#include "desktop/Manual.h"
+#include "desktop/UrlOpener.h"
+#include "dialogs/AboutDlg.h"
 #include "mainwindow/MainUnit.h"
-#include "shell/AboutDlg.h"
-#include "shell/Manual.h"
-#include "shell/UrlOpener.h"
+#include "shell/AppIdentity.h"
 
 #include <QAction>
 

@@ -1,8 +1,8 @@
 #include "mainwindow/InfoWindow.h"
 
+#include "desktop/ImageList.h"
 #include "mainwindow/AddressEntryPanel.h"
 #include "mainwindow/ContactActions.h"
-#include "mainwindow/ImageList.h"
 
 #include <QAction>
 #include <QBoxLayout>

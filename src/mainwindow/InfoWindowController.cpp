@@ -1,6 +1,6 @@
 #include "mainwindow/InfoWindowController.h"
 
-#include "shell/ReposApp.h"
+#include "desktop/ReposApp.h"
 
 namespace vindera {
 

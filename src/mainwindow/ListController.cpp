@@ -1,11 +1,11 @@
 #include "mainwindow/ListController.h"
 
+#include "desktop/ImageList.h"
+#include "dialogs/ShowColsDlg.h"
 #include "mainwindow/AddressListModel.h"
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
-#include "mainwindow/ImageList.h"
 #include "mainwindow/MainUnit.h"
-#include "mainwindow/ShowColsDlg.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mainwindow/BookContext.h"
-#include "mainwindow/NameOrder.h"
+#include "model/NameOrder.h"
 
 #include <QHash>
 #include <QObject>

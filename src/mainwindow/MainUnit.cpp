@@ -1,9 +1,9 @@
 #include "mainwindow/MainUnit.h"
 
+#include "desktop/StyleDataModule.h"
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/TipStrip.h"
-#include "shell/StyleDataModule.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,28 +1,28 @@
 #include "mainwindow/SessionController.h"
 
+#include "desktop/MessageBox.h"
+#include "desktop/StyleDataModule.h"
+#include "desktop/TrayIcon.h"
+#include "dialogs/CfgDlg.h"
+#include "dialogs/EncryptCryptFileDlg.h"
+#include "dialogs/Login.h"
+#include "dialogs/LoginDlg.h"
+#include "dialogs/PasswordDlgs.h"
 #include "mainwindow/BirthdayCommands.h"
 #include "mainwindow/BookController.h"
-#include "mainwindow/EncryptCryptFileDlg.h"
 #include "mainwindow/HelpCommands.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/SettingsCommand.h"
 #include "mainwindow/TelephonyController.h"
 #include "mainwindow/TipStrip.h"
 #include "mainwindow/TreeController.h"
 #include "mainwindow/WindowLifecycle.h"
 #include "session/AccessLock.h"
-#include "session/Login.h"
-#include "session/LoginDlg.h"
-#include "session/PasswordDlgs.h"
 #include "session/Session.h"
 #include "shell/AutoStart.h"
-#include "shell/CfgDlg.h"
-#include "shell/MessageBox.h"
-#include "shell/SettingsCommand.h"
-#include "shell/StyleDataModule.h"
 #include "shell/SuspendWatcher.h"
-#include "shell/TrayIcon.h"
 #include "telephony/CAPIMonitor.h"
 #include "telephony/CapiDriver.h"
 
@@ -115,7 +115,7 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     connect(&info, &TInfoWindowController::infoWindowClosed, FLifecycle.get(),
             &TWindowLifecycle::infoWindowClosed);
     hooks.AutoStartEnabled = [] { return IsAutoStart(); };
-    hooks.SetAutoStart = [](bool on) { return SetAutoStart(on); };
+    hooks.SetAutoStart = [](bool on) { return SetAutoStart(on, MessageBoxes()); };
     // The tray menu speaks in the main menu's font.
     connect(FMain.StyleDataModule, &TStyleDataModule::menuFontChanged, this,
             [this](const QFont& font) { FLifecycle->TrayMenu().SetMenuFont(font); });

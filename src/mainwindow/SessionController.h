@@ -1,10 +1,10 @@
 #pragma once
 
+#include "desktop/TrayIcon.h"
 #include "model/TypeDef.h"
 #include "shell/CredentialStore.h"
 #include "shell/Options.h"
 #include "shell/RegIni.h"
-#include "shell/TrayIcon.h"
 #include "storage/CipherSet.h"
 
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "mainwindow/TelephonyController.h"
 
+#include "desktop/MessageBox.h"
+#include "dialogs/IncomingCallForm.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "model/TypeDef.h"
@@ -7,7 +9,6 @@
 #include "telephony/CAPIMonitor.h"
 #include "telephony/CallerLookup.h"
 #include "telephony/CapiDriver.h"
-#include "telephony/IncomingCallForm.h"
 
 #include <QAction>
 
@@ -16,7 +17,7 @@ namespace vindera {
 TTelephonyController::TTelephonyController(TMain& main, TProjectOptions& project, TOptions& options,
                                            TListController& list, QObject* parent)
     : QObject(parent), FMain(main), FProject(project), FOptions(options), FList(list),
-      FMonitor(std::make_unique<TCAPIMonitor>()), FSMS(options) {
+      FMonitor(std::make_unique<TCAPIMonitor>(MessageBoxes())), FSMS(options) {
     FMonitor->SetUnknownText(QStringLiteral("Unbekannt"));
     connect(FMonitor.get(), &TCAPIMonitor::OnRing, this, &TTelephonyController::CAPIMonitorRing);
     connect(FMain.mnuSendSMS, &QAction::triggered, this, &TTelephonyController::mnuSendSMSClick);

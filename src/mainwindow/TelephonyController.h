@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/SMSSendDlg.h"
+#include "dialogs/SMSSendDlg.h"
 
 #include <QObject>
 

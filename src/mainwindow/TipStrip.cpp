@@ -1,6 +1,6 @@
 #include "mainwindow/TipStrip.h"
 
-#include "shell/Manual.h"
+#include "desktop/Manual.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

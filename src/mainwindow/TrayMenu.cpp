@@ -1,7 +1,7 @@
 #include "mainwindow/TrayMenu.h"
 
-#include "mainwindow/ImageList.h"
-#include "shell/StyleDataModule.h"
+#include "desktop/ImageList.h"
+#include "desktop/StyleDataModule.h"
 
 #include <QHash>
 #include <QLinearGradient>

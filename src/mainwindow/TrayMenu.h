@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/NameOrder.h"
+#include "model/NameOrder.h"
 #include "model/TypeDef.h"
 
 #include <QFont>

@@ -1,11 +1,11 @@
 #include "mainwindow/TreeController.h"
 
-#include "mainwindow/CatIconDlg.h"
+#include "desktop/ImageList.h"
+#include "desktop/MessageBox.h"
+#include "dialogs/CatIconDlg.h"
 #include "mainwindow/CategoryTreeView.h"
-#include "mainwindow/ImageList.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
-#include "shell/MessageBox.h"
 
 #include <QAction>
 #include <QInputDialog>

@@ -1,13 +1,13 @@
 #include "mainwindow/WindowLifecycle.h"
 
+#include "desktop/MessageBox.h"
+#include "desktop/TrayIcon.h"
+#include "dialogs/UnlockDlg.h"
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/MainUnit.h"
 #include "session/AccessLock.h"
-#include "session/UnlockDlg.h"
-#include "shell/MessageBox.h"
 #include "shell/RegIni.h"
-#include "shell/TrayIcon.h"
 
 #include <QAction>
 #include <QApplication>

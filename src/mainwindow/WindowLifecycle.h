@@ -1,7 +1,7 @@
 #pragma once
 
+#include "desktop/ReposApp.h"
 #include "mainwindow/TrayMenu.h"
-#include "shell/ReposApp.h"
 
 #include <QObject>
 #include <QPoint>

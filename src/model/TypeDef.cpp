@@ -71,4 +71,24 @@ void SetNewBookDefaults(TProjectOptions& project) {
     business.ImageIndex = 58;
 }
 
+std::int32_t FindOrCreateCategory(TCatList& categories, const QString& name, int imageIndex,
+                                  bool& created) {
+    std::int32_t catId = -1;
+    created = false;
+    if (CategoryExists(categories, name, catId))
+        return catId;
+    TCatEntry& category = categories.Add();
+    category.CatId = NextFreeCatId(categories);
+    category.CatName = name;
+    category.ImageIndex = imageIndex;
+    created = true;
+    return category.CatId;
+}
+
+QString ImportCountsText(const TProjectOptions& project) {
+    return QStringLiteral("%1 Einträge in %2 Kategorien")
+        .arg(project.AddressList->Count())
+        .arg(project.CatList->Count());
+}
+
 } // namespace vindera

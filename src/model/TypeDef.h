@@ -331,6 +331,13 @@ std::int32_t NextFreeCatId(const TCatList& list);
 // First category named exactly name; catId is -1 when there is none.
 bool CategoryExists(const TCatList& list, const QString& name, std::int32_t& catId);
 
+// Finds the category named name or appends it with the given picture; created tells which.
+std::int32_t FindOrCreateCategory(TCatList& categories, const QString& name, int imageIndex,
+                                  bool& created);
+
+// "%d Einträge in %d Kategorien" for an open book, as imports report it.
+QString ImportCountsText(const TProjectOptions& project);
+
 // The 18 columns ldoLastName..ldoKtoInhaber, 50 pixels each.
 void SetDefaultColumns(TFileOptions& options);
 

@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 #include "storage/AddressFile.h"
 #include "storage/AddressPayload.h"
 #include "storage/Ansi.h"
@@ -38,6 +38,11 @@ QString WithTrailingSlash(QString path) {
 }
 
 } // namespace
+
+int TSession::Say(const QString& text, const QString& caption, TMessageKind kind,
+                  TMessageButtons buttons) {
+    return FUi.Message(MessageRequest(text, caption, kind, buttons));
+}
 
 TSession::TSession(TProjectOptions& project, TOptions& options, TCipherSet& ciphers, TSessionUi& ui,
                    QObject* parent)
@@ -79,7 +84,7 @@ void TSession::SetChanged(bool changed) {
 bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     QString problem;
     if (!IsValidUserName(user, problem)) {
-        ShowMessageBox(problem, QString(), mkError, mbtOK);
+        Say(problem, QString(), mkError, mbtOK);
         return false;
     }
     const QString path = GetDataPath() + user + QStringLiteral(".Vdx");
@@ -90,25 +95,25 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     bool sealed = false;
     const bool exists = QFileInfo::exists(path);
     if (!exists) {
-        if (ShowMessageBox(QStringLiteral("Eine Adressdatei für den Nutzer ") + user +
-                               QStringLiteral(" existiert noch nicht. Möchten Sie die Datei "
-                                              "anlegen?"),
-                           QString(), mkConfirmation, mbtYesNo) != mrYes)
+        if (Say(QStringLiteral("Eine Adressdatei für den Nutzer ") + user +
+                    QStringLiteral(" existiert noch nicht. Möchten Sie die Datei "
+                                   "anlegen?"),
+                QString(), mkConfirmation, mbtYesNo) != mrYes)
             return false;
         QString newPassword, confirmation;
         if (!FUi.AskNewFilePassword(newPassword, confirmation, sealed))
             return false;
         if (newPassword != confirmation) {
-            ShowMessageBox(QStringLiteral("Die Passworte sind nicht identisch, es wird keine neue "
-                                          "Datei angelegt!"),
-                           QString(), mkError, mbtOK);
+            Say(QStringLiteral("Die Passworte sind nicht identisch, es wird keine neue "
+                               "Datei angelegt!"),
+                QString(), mkError, mbtOK);
             return false;
         }
         if (!PasswordFitsVersion(newPassword, sealed))
             return false;
-        ShowMessageBox(QStringLiteral("Die neue Adressdatei wird angelegt, sobald Sie einen "
-                                      "Eintrag zur Adressdatei hinzufügen und diese speichern."),
-                       QString(), mkInformation, mbtOK);
+        Say(QStringLiteral("Die neue Adressdatei wird angelegt, sobald Sie einen "
+                           "Eintrag zur Adressdatei hinzufügen und diese speichern."),
+            QString(), mkInformation, mbtOK);
         effectivePassword = newPassword;
     }
 
@@ -133,7 +138,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     if (status != TOpenStatus::Opened) {
         const QString message = OpenStatusMessage(status);
         if (!message.isEmpty())
-            ShowMessageBox(message, QString(), mkError, mbtOK);
+            Say(message, QString(), mkError, mbtOK);
         return false;
     }
     FProject.UserName = user;
@@ -147,7 +152,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
 void TSession::WarnIfIncomplete() {
     const QString warning = std::exchange(FIncompleteWarning, QString());
     if (!warning.isEmpty())
-        ShowMessageBox(warning, QString(), mkWarning, mbtOK);
+        Say(warning, QString(), mkWarning, mbtOK);
 }
 
 void TSession::HoldBookLock(const QString& path) {
@@ -170,7 +175,7 @@ bool TSession::SaveAddressFile() {
     QString error;
     if (WriteAddressFile(path, FProject, FProject.Password, options, FCiphers, error))
         return true;
-    ShowMessageBox(error, QString(), mkError, mbtOK);
+    Say(error, QString(), mkError, mbtOK);
     return false;
 }
 
@@ -195,16 +200,15 @@ void TSession::Speichernunter1Click() {
                (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath());
     };
     if (folder.trimmed().isEmpty() || sameFolder(folder, GetDataPath())) {
-        ShowMessageBox(QStringLiteral("Der Ordner/Laufwerk ist ungültig!"), QString(), mkError,
-                       mbtOK);
+        Say(QStringLiteral("Der Ordner/Laufwerk ist ungültig!"), QString(), mkError, mbtOK);
         return;
     }
     folder = WithTrailingSlash(folder);
     const QString target = folder + FProject.UserName + QStringLiteral(".Vdx");
     if (QFileInfo::exists(target) &&
-        ShowMessageBox(QStringLiteral("Die Datei ") + target +
-                           QStringLiteral(" existiert bereits, soll diese überschrieben werden?"),
-                       QString(), mkConfirmation, mbtYesNo) != mrYes)
+        Say(QStringLiteral("Die Datei ") + target +
+                QStringLiteral(" existiert bereits, soll diese überschrieben werden?"),
+            QString(), mkConfirmation, mbtYesNo) != mrYes)
         return;
 
     const QString fileName = FProject.FileName;
@@ -212,9 +216,8 @@ void TSession::Speichernunter1Click() {
     const bool saved = SaveAddressFile();
     FProject.FileName = fileName;
     if (saved)
-        ShowMessageBox(QStringLiteral("Die Adressdatei ") + target +
-                           QStringLiteral(" wurde gespeichert."),
-                       QString(), mkInformation, mbtOK);
+        Say(QStringLiteral("Die Adressdatei ") + target + QStringLiteral(" wurde gespeichert."),
+            QString(), mkInformation, mbtOK);
 }
 
 void TSession::Passwortndern1Click() {
@@ -223,14 +226,14 @@ void TSession::Passwortndern1Click() {
     if (!FUi.AskChangePassword(current, newPassword, confirmation, sealed))
         return;
     if (current != FProject.Password) {
-        ShowMessageBox(QStringLiteral("Das derzeitige Passwort ist nicht korrekt!"), QString(),
-                       mkError, mbtOK);
+        Say(QStringLiteral("Das derzeitige Passwort ist nicht korrekt!"), QString(), mkError,
+            mbtOK);
         return;
     }
     if (newPassword != confirmation) {
-        ShowMessageBox(QStringLiteral("Das neue Passwort stimmt nicht mit der "
-                                      "Passwortwiederholung überein!"),
-                       QString(), mkError, mbtOK);
+        Say(QStringLiteral("Das neue Passwort stimmt nicht mit der "
+                           "Passwortwiederholung überein!"),
+            QString(), mkError, mbtOK);
         return;
     }
     if (!PasswordFitsVersion(newPassword, sealed))
@@ -247,14 +250,14 @@ void TSession::Passwortndern1Click() {
         return;
     }
     SetChanged(false);
-    ShowMessageBox(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
+    Say(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
 }
 
 bool TSession::PasswordFitsVersion(const QString& password, bool sealed) {
     // A sealed file takes the password as UTF-8, where every character counts.
     if (sealed || IsAnsiRepresentable(password))
         return true;
-    ShowMessageBox(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
+    Say(NonAnsiPasswordMessage(), QString(), mkError, mbtOK);
     return false;
 }
 
@@ -263,9 +266,9 @@ bool TSession::FormCloseQuery() {
         return true;
     if (FOptions.AutoSave)
         return Speichern1Click();
-    switch (ShowMessageBox(QStringLiteral("Die Adressdatei wurde geändert. Möchten Sie die "
-                                          "Änderungen speichern?"),
-                           QString(), mkConfirmation, mbtYesNoCancel)) {
+    switch (Say(QStringLiteral("Die Adressdatei wurde geändert. Möchten Sie die "
+                               "Änderungen speichern?"),
+                QString(), mkConfirmation, mbtYesNoCancel)) {
     case mrYes:
         return Speichern1Click();
     case mrNo:

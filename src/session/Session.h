@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TypeDef.h"
+#include "shell/Message.h"
 #include "shell/Options.h"
 
 #include <QObject>
@@ -28,6 +29,8 @@ public:
     virtual bool ChooseFolder(const QString& text, QString& folder) = 0;
     // Wait cursor on or off around file work.
     virtual void SetBusy(bool busy) = 0;
+    // Shows one of the session's messages and returns the pressed button (TMessageResult).
+    virtual int Message(const TMessageRequest& request) = 0;
 };
 
 // The open address book's life: opening or creating the user's file, saving,
@@ -81,9 +84,11 @@ signals:
     void aboutToSave();
 
 private:
+    int Say(const QString& text, const QString& caption, TMessageKind kind,
+            TMessageButtons buttons);
     void HoldBookLock(const QString& path);
     // False, after telling the user, when the format would merge the password with another.
-    static bool PasswordFitsVersion(const QString& password, bool sealed);
+    bool PasswordFitsVersion(const QString& password, bool sealed);
 
     TProjectOptions& FProject;
     TOptions& FOptions;

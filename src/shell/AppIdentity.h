@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 
 namespace vindera {
@@ -8,11 +7,7 @@ namespace vindera {
 // The freedesktop id the desktop entry, the metainfo and the icon are installed under.
 QString DesktopId();
 
-// The address-book picture at every size it is installed in.
-QIcon ProgramIcon();
-
-// Tells the desktop which entry the windows belong to, so that task bars group them with it
-// and show its icon; every window takes the program's icon.
-void ApplyDesktopIdentity();
+// The program's home page ("Zur Webseite...", export footers); empty when the build has none.
+QString ProgramHomepage();
 
 } // namespace vindera

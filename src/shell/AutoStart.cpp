@@ -1,6 +1,6 @@
 #include "shell/AutoStart.h"
 
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -161,9 +161,9 @@ bool WriteUserFile(const TAutoStartPlaces& places, bool hidden, int& error) {
     return true;
 }
 
-void ShowFailure(const char* text, int error) {
-    ShowMessageBox(QString::fromUtf8(text) + QString::number(error), QStringLiteral("Vindera"),
-                   mkError, mbtOK);
+void ShowFailure(TMessagePresenter& failures, const char* text, int error) {
+    failures.Present(MessageRequest(QString::fromUtf8(text) + QString::number(error),
+                                    QStringLiteral("Vindera"), mkError, mbtOK));
 }
 
 } // namespace
@@ -232,12 +232,12 @@ bool IsAutoStart() {
     return IsAutoStart(TAutoStartPlaces::Current());
 }
 
-bool SetAutoStart(bool autoStart, const TAutoStartPlaces& places) {
+bool SetAutoStart(bool autoStart, const TAutoStartPlaces& places, TMessagePresenter& failures) {
     int error = 0;
     if (autoStart) {
         if (WriteUserFile(places, false, error))
             return true;
-        ShowFailure("Kann Autostartwert nicht setzen ", error);
+        ShowFailure(failures, "Kann Autostartwert nicht setzen ", error);
         return false;
     }
     if (!IsAutoStart(places))
@@ -246,19 +246,19 @@ bool SetAutoStart(bool autoStart, const TAutoStartPlaces& places) {
     if (AnySystemFile(places)) {
         if (WriteUserFile(places, true, error))
             return true;
-        ShowFailure("Kann Autostarteintrag nicht löschen ", error);
+        ShowFailure(failures, "Kann Autostarteintrag nicht löschen ", error);
         return false;
     }
     QFile file(places.UserFile);
     errno = 0;
     if (file.remove() || !file.exists())
         return true;
-    ShowFailure("Kann Autostarteintrag nicht löschen ", errno != 0 ? errno : EIO);
+    ShowFailure(failures, "Kann Autostarteintrag nicht löschen ", errno != 0 ? errno : EIO);
     return false;
 }
 
-bool SetAutoStart(bool autoStart) {
-    return SetAutoStart(autoStart, TAutoStartPlaces::Current());
+bool SetAutoStart(bool autoStart, TMessagePresenter& failures) {
+    return SetAutoStart(autoStart, TAutoStartPlaces::Current(), failures);
 }
 
 } // namespace vindera

@@ -5,6 +5,8 @@
 // machine-wide folders; the entry counts when the file that holds is not Hidden and its
 // Exec starts this very program.
 
+#include "shell/Message.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +25,10 @@ bool IsAutoStart();
 bool IsAutoStart(const TAutoStartPlaces& places);
 
 // Writes the user's entry, or removes it (hiding a machine-wide one, which stays). Failures
-// are shown ("Kann Autostartwert nicht setzen ", "Kann Autostarteintrag nicht löschen " with
-// the system's error number) and give false.
-bool SetAutoStart(bool autoStart);
-bool SetAutoStart(bool autoStart, const TAutoStartPlaces& places);
+// go to failures ("Kann Autostartwert nicht setzen ", "Kann Autostarteintrag nicht löschen "
+// with the system's error number) and give false.
+bool SetAutoStart(bool autoStart, TMessagePresenter& failures);
+bool SetAutoStart(bool autoStart, const TAutoStartPlaces& places, TMessagePresenter& failures);
 
 // The Exec value that starts program: quoted, so that blanks, quotes, "$" and "%" in the
 // path stay part of it.

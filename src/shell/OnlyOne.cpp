@@ -1,6 +1,6 @@
 #include "shell/OnlyOne.h"
 
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -167,11 +167,12 @@ bool TSingleInstance::SendRestore() {
     return true;
 }
 
-bool RunSingleInstanceCheck(TSingleInstance& instance) {
+bool RunSingleInstanceCheck(TSingleInstance& instance, TMessagePresenter& messages) {
     if (instance.TryAcquire())
         return true;
-    ShowMessageBox(QStringLiteral("Vindera läuft bereits! Nutzen Sie die vorhandene Instanz."),
-                   QString(), mkError, mbtOK);
+    messages.Present(
+        MessageRequest(QStringLiteral("Vindera läuft bereits! Nutzen Sie die vorhandene Instanz."),
+                       QString(), mkError, mbtOK));
     instance.SendRestore();
     return false;
 }

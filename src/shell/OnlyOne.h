@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Message.h"
+
 #include <QObject>
 #include <QString>
 
@@ -60,6 +62,6 @@ private:
 
 // The check at program start. Another copy running: tells the user, asks that
 // copy to come forward and returns false (this copy then ends without a login).
-bool RunSingleInstanceCheck(TSingleInstance& instance);
+bool RunSingleInstanceCheck(TSingleInstance& instance, TMessagePresenter& messages);
 
 } // namespace vindera

@@ -1,6 +1,6 @@
 #include "shell/RegIni.h"
 
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 #include "storage/Ansi.h"
 
 #include <QDir>
@@ -283,8 +283,21 @@ QString TTheRegIniFile::KeyPath() const {
 bool TTheRegIniFile::CheckPath() {
     if (!FArea.isEmpty() && !FSection.isEmpty())
         return true;
-    ShowMessageBox(QStringLiteral("Bitte Area und Section angeben."), QString(), mkError, mbtOK);
+    if (TMessagePresenter* complaints = ComplaintsSlot())
+        complaints->Present(MessageRequest(QStringLiteral("Bitte Area und Section angeben."),
+                                           QString(), mkError, mbtOK));
     return false;
+}
+
+TMessagePresenter*& TTheRegIniFile::ComplaintsSlot() {
+    static TMessagePresenter* complaints = nullptr;
+    return complaints;
+}
+
+TMessagePresenter* TTheRegIniFile::SetComplaints(TMessagePresenter* complaints) {
+    TMessagePresenter* previous = ComplaintsSlot();
+    ComplaintsSlot() = complaints;
+    return previous;
 }
 
 QString TTheRegIniFile::FullKey(const QString& what) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Message.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -64,7 +66,12 @@ public:
     // Area and Section joined to the key path, '\' separated ("Software\Quendel Software").
     QString KeyPath() const;
 
+    // Where a missing Area or Section is reported (the program hands its message box over at
+    // start); nullptr reports nothing. Returns the previous one.
+    static TMessagePresenter* SetComplaints(TMessagePresenter* complaints);
+
 private:
+    static TMessagePresenter*& ComplaintsSlot();
     bool CheckPath();
     QString FullKey(const QString& what) const;
     std::unique_ptr<QSettings> Open() const;

@@ -1,6 +1,6 @@
 #include "telephony/CAPIMonitor.h"
 
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 #include "telephony/CapiDriver.h"
 
 #include <sys/time.h>
@@ -50,13 +50,14 @@ void TCAPIMessageThread::run() {
     }
 }
 
-TCAPIMonitor::TCAPIMonitor(QObject* owner) : QObject(owner) {
+TCAPIMonitor::TCAPIMonitor(TMessagePresenter& messages, QObject* owner) : QObject(owner) {
     if (!CAPIAvailable())
         return;
     const TCapiEntryPoints& driver = CAPIDriver();
     if (driver.IsInstalled() != 0) {
-        ShowMessageBox(QStringLiteral("CAPI 2.0 Unterstützung nicht installiert!"),
-                       QStringLiteral("Fehler beim Anmelden bei CAPI2032.dll!"), mkError, mbtOK);
+        messages.Present(MessageRequest(QStringLiteral("CAPI 2.0 Unterstützung nicht installiert!"),
+                                        QStringLiteral("Fehler beim Anmelden bei CAPI2032.dll!"),
+                                        mkError, mbtOK));
         return;
     }
     FInstalled = true;

@@ -6,6 +6,7 @@
 
 #include "telephony/CapiMessages.h"
 
+#include "shell/Message.h"
 #include <QObject>
 #include <QSemaphore>
 #include <QStringList>
@@ -64,7 +65,8 @@ class TCAPIMonitor : public QObject {
 public:
     // Asks the driver whether it is installed and for its version when the library is
     // there; a driver that is not installed is reported with a message box.
-    explicit TCAPIMonitor(QObject* owner = nullptr);
+    // A driver that says it is not installed is reported to messages.
+    explicit TCAPIMonitor(TMessagePresenter& messages, QObject* owner = nullptr);
     ~TCAPIMonitor() override;
 
     bool Active() const { return FActive; }

@@ -1,5 +1,5 @@
 #include "controls/DateField.h"
-#include "controls/DateText.h"
+#include "model/DateText.h"
 #include "support/TestApp.h"
 
 #include <QApplication>

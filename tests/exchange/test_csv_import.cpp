@@ -1,6 +1,6 @@
 #include "exchange/CsvImport.h"
-#include "mainwindow/ImageIndex.h"
 #include "model/DateTime.h"
+#include "model/ImageIndex.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "exchange/VCardImport.h"
-#include "mainwindow/ImageIndex.h"
 #include "model/AddressFields.h"
 #include "model/Birthday.h"
 #include "model/DateTime.h"
+#include "model/ImageIndex.h"
 
 #include <gtest/gtest.h>
 

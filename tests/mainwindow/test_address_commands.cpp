@@ -1,5 +1,5 @@
-#include "mainwindow/AEntry.h"
-#include "mainwindow/FindDlg.h"
+#include "dialogs/AEntry.h"
+#include "dialogs/FindDlg.h"
 #include "model/DateTime.h"
 #include "support/BookFixture.h"
 #include "support/ScriptedMessages.h"

@@ -1,8 +1,10 @@
 // Birthdays in the running program: the list dialog, the reminder at the tray icon with
 // the lock, the card it opens, and the calendar export from the menu.
 
+#include "dialogs/BirthdayDlg.h"
+#include "dialogs/Login.h"
+#include "dialogs/LoginDlg.h"
 #include "mainwindow/BirthdayCommands.h"
-#include "mainwindow/BirthdayDlg.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/InfoWindowController.h"
 #include "mainwindow/MainUnit.h"
@@ -11,8 +13,6 @@
 #include "model/DateTime.h"
 #include "session/AccessLock.h"
 #include "session/BirthdayReminder.h"
-#include "session/Login.h"
-#include "session/LoginDlg.h"
 #include "session/Session.h"
 #include "shell/RegIni.h"
 #include "support/FakeTray.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/ImageList.h"
+#include "desktop/ImageList.h"
 #include "support/BookFixture.h"
 #include "support/ScriptedMessages.h"
 

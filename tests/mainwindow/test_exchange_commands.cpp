@@ -1,7 +1,7 @@
 // The import and export commands on the open book in the main window.
 
-#include "exchange/ExportDlg.h"
-#include "exchange/ImportDlg.h"
+#include "dialogs/ExportDlg.h"
+#include "dialogs/ImportDlg.h"
 #include "mainwindow/ExchangeCommands.h"
 #include "support/BookFixture.h"
 #include "support/ScriptedFileDialogs.h"

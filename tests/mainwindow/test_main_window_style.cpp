@@ -1,10 +1,10 @@
+#include "desktop/ImageList.h"
+#include "desktop/StyleDataModule.h"
+#include "dialogs/CfgDlg.h"
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
-#include "mainwindow/ImageList.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TipStrip.h"
-#include "shell/CfgDlg.h"
-#include "shell/StyleDataModule.h"
 #include "support/TestApp.h"
 
 #include <QApplication>

@@ -1,17 +1,17 @@
 // Calls and short messages in the main window: the monitor follows the login, a call is
 // named from the open book, "SMS schreiben..." offers the selected address's numbers.
 
+#include "dialogs/IncomingCallForm.h"
+#include "dialogs/Login.h"
+#include "dialogs/LoginDlg.h"
 #include "mainwindow/SessionController.h"
 #include "mainwindow/TelephonyController.h"
-#include "session/Login.h"
-#include "session/LoginDlg.h"
 #include "session/Session.h"
 #include "support/BookFixture.h"
 #include "support/FakeCapi.h"
 #include "support/ScriptedMessages.h"
 #include "telephony/CAPIMonitor.h"
 #include "telephony/CapiDriver.h"
-#include "telephony/IncomingCallForm.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,9 +1,10 @@
+#include "desktop/Manual.h"
+#include "desktop/UrlOpener.h"
+#include "dialogs/AboutDlg.h"
 #include "mainwindow/HelpCommands.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/TipStrip.h"
-#include "shell/AboutDlg.h"
-#include "shell/Manual.h"
-#include "shell/UrlOpener.h"
+#include "shell/AppIdentity.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestApp.h"
 

@@ -1,7 +1,7 @@
 // "vCard importieren..." and "vCard exportieren..." on the open book in the main window.
 
-#include "exchange/VCardExportDlg.h"
-#include "exchange/VCardImportDlg.h"
+#include "dialogs/VCardExportDlg.h"
+#include "dialogs/VCardImportDlg.h"
 #include "mainwindow/ExchangeCommands.h"
 #include "support/BookFixture.h"
 #include "support/ScriptedFileDialogs.h"

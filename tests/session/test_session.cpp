@@ -4,7 +4,7 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/KeyDerivation.h"
-#include "support/ScriptedMessages.h"
+#include "support/MessageScript.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -25,6 +25,9 @@ namespace {
 // Dialog answers queued by the test; a dialog nobody expected fails it.
 class TFakeUi : public TSessionUi {
 public:
+    int Message(const TMessageRequest& request) override {
+        return TMessageScript::PresentToCurrent(request);
+    }
     std::deque<std::optional<QStringList>> Answers; // nullopt: cancelled
     int BusyDepth = 0;
     int BusyCalls = 0;
@@ -95,7 +98,7 @@ protected:
 
     // A saved book for erika with one address, password "alt".
     void CreateErika() {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerYes().AnswerOK();
         ui.Answers.push_back(QStringList{"alt", "alt"});
         ASSERT_TRUE(session.OpenAddressFile("erika", "ignored"));
@@ -112,7 +115,7 @@ protected:
 };
 
 TEST_F(SessionTest, NewUserGetsANewBookAfterTheQuestionsAndNothingOnDisk) {
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerYes().AnswerOK();
     ui.Answers.push_back(QStringList{"geheim", "geheim"});
     QStringList shownFiles;
@@ -158,7 +161,7 @@ TEST_F(SessionTest, RefusedNewFilesOpenNoBook) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.Answer(c.answer);
         for (int i = 0; i < c.extraTexts.size(); ++i)
             messages.AnswerOK();
@@ -176,14 +179,14 @@ TEST_F(SessionTest, ExistingFileOpensWithItsPasswordOnly) {
     CreateErika();
     session.CloseBook();
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         EXPECT_FALSE(session.OpenAddressFile("erika", "falsch"));
         EXPECT_EQ(messages.Texts(), QStringList{"Das Passwort ist nicht korrekt!"});
         EXPECT_EQ(messages.Last().Kind, mkError);
         EXPECT_FALSE(project.IsOpen());
     }
-    TScriptedMessages none;
+    TMessageScript none;
     ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
     EXPECT_EQ(project.AddressList->Count(), 1);
     EXPECT_EQ(project.Password, QStringLiteral("alt"));
@@ -197,7 +200,7 @@ TEST_F(SessionTest, UserNamesThatLeaveTheDataFolderAreRefusedBeforeAnyFileIsTouc
         QString()};
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         EXPECT_FALSE(session.OpenAddressFile(name, "pw"));
         EXPECT_EQ(messages.Count(), 1);
@@ -230,7 +233,7 @@ TEST_F(SessionTest, CloseQueryAsksSavesOrStays) {
         project.AddressList->Add().LastName = QStringLiteral("Neu");
         const int count = project.AddressList->Count();
         session.SetChanged(true);
-        TScriptedMessages messages;
+        TMessageScript messages;
         if (c.answer)
             messages.Answer(*c.answer);
         EXPECT_EQ(session.FormCloseQuery(), c.closes);
@@ -246,7 +249,7 @@ TEST_F(SessionTest, CloseQueryAsksSavesOrStays) {
         EXPECT_EQ(onDisk.AddressList->Count() == count, c.saved);
     }
     session.SetChanged(false);
-    TScriptedMessages none;
+    TMessageScript none;
     EXPECT_TRUE(session.FormCloseQuery());
 }
 
@@ -258,7 +261,7 @@ TEST_F(SessionTest, FailedSaveKeepsChangedTheWindowOpenAndTheOldPassword) {
         QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(project.FileName);
     session.SetChanged(true);
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         EXPECT_FALSE(session.Speichern1Click());
         EXPECT_TRUE(session.Changed());
@@ -266,19 +269,19 @@ TEST_F(SessionTest, FailedSaveKeepsChangedTheWindowOpenAndTheOldPassword) {
     }
     {
         options.AutoSave = true;
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         EXPECT_FALSE(session.FormCloseQuery());
         EXPECT_TRUE(session.Changed());
     }
     {
         options.AutoSave = false;
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerYes().AnswerOK();
         EXPECT_FALSE(session.FormCloseQuery());
     }
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         ui.Answers.push_back(QStringList{"alt", "neu", "neu"});
         session.Passwortndern1Click();
@@ -308,7 +311,7 @@ TEST_F(SessionTest, PasswordChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TScriptedMessages messages;
+        TMessageScript messages;
         if (!c.message.isEmpty())
             messages.AnswerOK();
         ui.Answers.push_back(c.dialog);
@@ -324,7 +327,7 @@ TEST_F(SessionTest, PasswordChange) {
 }
 
 TEST_F(SessionTest, NewBookPasswordOutsideWindows1252IsRefused) {
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerYes().AnswerOK();
     ui.Answers.push_back(QStringList{"Łódź", "Łódź"});
     EXPECT_FALSE(session.OpenAddressFile("anna", "x"));
@@ -348,7 +351,7 @@ protected:
         return bytes.size() < 8 ? 0 : qFromLittleEndian<quint32>(bytes.constData() + 4);
     }
     void ChangePassword(const QString& from, const QString& to, bool sealed) {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         ui.SealedAnswer = sealed;
         ui.Answers.push_back(QStringList{from, to, to});
@@ -368,7 +371,7 @@ TEST_F(SealedSessionTest, NewBookIsSealedOnlyWhenTheBoxIsTicked) {
     EXPECT_EQ(VersionOnDisk(), 259u);
     EXPECT_EQ(project.FileVersion, 259u);
     session.CloseBook();
-    TScriptedMessages none;
+    TMessageScript none;
     ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
     EXPECT_EQ(project.AddressList->Count(), 1);
 }
@@ -381,7 +384,7 @@ TEST_F(SealedSessionTest, EachBookKeepsItsVersionThroughEverySave) {
         const std::uint32_t version = sealed ? 259 : 258;
         for (int i = 0; i < 3; ++i) {
             session.CloseBook();
-            TScriptedMessages none;
+            TMessageScript none;
             ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
             project.AddressList->Add().LastName = QStringLiteral("Neu %1").arg(i);
             ASSERT_TRUE(session.Speichern1Click());
@@ -410,7 +413,7 @@ TEST_F(SealedSessionTest, PasswordChangeSwitchesTheVersion) {
 
     // Back to 258 only with a password Windows-1252 can hold.
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         ui.SealedAnswer = false;
         ui.Answers.push_back(QStringList{"Łódź", "Łódź", "Łódź"});
@@ -430,7 +433,7 @@ TEST_F(SealedSessionTest, FailedSwitchKeepsTheOldVersionAndPassword) {
     const QString saved = project.FileName;
     project.FileName = data.filePath("missing-folder/erika.Vdx");
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         ui.SealedAnswer = true;
         ui.Answers.push_back(QStringList{"alt", "neu", "neu"});
@@ -451,7 +454,7 @@ TEST_F(SealedSessionTest, ChangedFileTellsTheUserAboutTheBackup) {
     QByteArray bytes = ReadAll(BookPath("erika"));
     bytes[bytes.size() - 40] = static_cast<char>(bytes[bytes.size() - 40] ^ 1);
     WriteAll(BookPath("erika"), bytes);
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerOK();
     EXPECT_FALSE(session.OpenAddressFile("erika", "alt"));
     EXPECT_EQ(messages.Texts(), QStringList{OpenStatusMessage(TOpenStatus::Damaged)});
@@ -479,7 +482,7 @@ TEST_F(SessionTest, SaveToAnotherFolder) {
     session.SetChanged(true);
 
     { // cancelled, then the data folder itself (also spelled differently)
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK().AnswerOK();
         ui.Answers.push_back(std::nullopt);
         session.Speichernunter1Click();
@@ -491,7 +494,7 @@ TEST_F(SessionTest, SaveToAnotherFolder) {
                                                  "Der Ordner/Laufwerk ist ungültig!"}));
     }
     {
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerOK();
         ui.Answers.push_back(QStringList{other.path()});
         session.Speichernunter1Click();
@@ -502,7 +505,7 @@ TEST_F(SessionTest, SaveToAnotherFolder) {
         EXPECT_TRUE(session.Changed());
     }
     { // an existing copy is overwritten only after Yes
-        TScriptedMessages messages;
+        TMessageScript messages;
         messages.AnswerNo();
         ui.Answers.push_back(QStringList{other.path() + "/"});
         session.Speichernunter1Click();
@@ -532,7 +535,7 @@ TEST_F(SessionTest, ACutFileOpensAndWarnsOnceAfterTheLogin) {
     CreateErika();
     session.CloseBook();
     {
-        TScriptedMessages none;
+        TMessageScript none;
         ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
         session.WarnIfIncomplete();
         EXPECT_TRUE(none.Texts().isEmpty());
@@ -540,7 +543,7 @@ TEST_F(SessionTest, ACutFileOpensAndWarnsOnceAfterTheLogin) {
     session.CloseBook();
     QFile file(BookPath("erika"));
     ASSERT_TRUE(file.resize(file.size() - 3)); // inside the birthday of the only address
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerOK();
     ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
     ASSERT_EQ(project.AddressList->Count(), 1);

@@ -1,6 +1,6 @@
 #include "shell/AutoStart.h"
 
-#include "support/ScriptedMessages.h"
+#include "support/MessageScript.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,16 +80,16 @@ TEST_F(AutoStartTest, SetWritesAValidUserEntryAndUnsetRemovesIt) {
                                 "/home/erika/Programme/vindera"}) {
         SCOPED_TRACE(program);
         places.Program = QString::fromUtf8(program);
-        TScriptedMessages none;
+        TMessageScript none;
         EXPECT_FALSE(IsAutoStart(places));
-        EXPECT_TRUE(SetAutoStart(true, places));
+        EXPECT_TRUE(SetAutoStart(true, places, TMessageScript::Forwarder()));
         EXPECT_TRUE(IsAutoStart(places));
         ExpectValid(places.UserFile);
-        EXPECT_TRUE(SetAutoStart(false, places));
+        EXPECT_TRUE(SetAutoStart(false, places, TMessageScript::Forwarder()));
         EXPECT_FALSE(QFile::exists(places.UserFile));
         EXPECT_FALSE(IsAutoStart(places));
         // Nothing to remove is no failure.
-        EXPECT_TRUE(SetAutoStart(false, places));
+        EXPECT_TRUE(SetAutoStart(false, places, TMessageScript::Forwarder()));
     }
 }
 
@@ -121,14 +121,14 @@ TEST_F(AutoStartTest, TheUsersFileOverridesTheMachinesAndNeverDeletesIt) {
     EXPECT_TRUE(IsAutoStart(places));
 
     // Unset: the machine-wide file stays, the user's file hides it.
-    TScriptedMessages none;
-    EXPECT_TRUE(SetAutoStart(false, places));
+    TMessageScript none;
+    EXPECT_TRUE(SetAutoStart(false, places, TMessageScript::Forwarder()));
     EXPECT_EQ(Read(places.SystemFiles[1]), machine);
     EXPECT_TRUE(Read(places.UserFile).contains("Hidden=true"));
     ExpectValid(places.UserFile);
     EXPECT_FALSE(IsAutoStart(places));
 
-    EXPECT_TRUE(SetAutoStart(true, places));
+    EXPECT_TRUE(SetAutoStart(true, places, TMessageScript::Forwarder()));
     EXPECT_FALSE(Read(places.UserFile).contains("Hidden"));
     EXPECT_TRUE(IsAutoStart(places));
 
@@ -141,9 +141,9 @@ TEST_F(AutoStartTest, TheUsersFileOverridesTheMachinesAndNeverDeletesIt) {
 TEST_F(AutoStartTest, AFolderThatCannotBeMadeIsAFailure) {
     // A file where the autostart folder belongs; as root, rights would not stop us.
     Write(dir.filePath(QStringLiteral("home/autostart")), "kein Ordner");
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerOK();
-    EXPECT_FALSE(SetAutoStart(true, places));
+    EXPECT_FALSE(SetAutoStart(true, places, TMessageScript::Forwarder()));
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.Last().Text, QStringLiteral("Kann Autostartwert nicht setzen 20"));
     EXPECT_EQ(messages.Last().Caption, QStringLiteral("Vindera"));
@@ -156,9 +156,9 @@ TEST_F(AutoStartTest, HidingTheMachinesEntryCanFail) {
     // A folder where the user's file belongs: nothing can be written there.
     QDir().mkpath(places.UserFile + QStringLiteral("/voll"));
     // The folder is no entry: the machine-wide one holds.
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerOK();
-    EXPECT_FALSE(SetAutoStart(false, places));
+    EXPECT_FALSE(SetAutoStart(false, places, TMessageScript::Forwarder()));
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_TRUE(
         messages.Last().Text.startsWith(QStringLiteral("Kann Autostarteintrag nicht löschen ")));

@@ -1,5 +1,5 @@
 #include "shell/OnlyOne.h"
-#include "support/ScriptedMessages.h"
+#include "support/MessageScript.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,16 +127,16 @@ TEST_F(SingleInstanceTest, OnlyARestoreLineCountsAsRequest) {
 TEST_F(SingleInstanceTest, SecondStartTellsTheUserAndBringsTheFirstForward) {
     auto first = Make();
     {
-        TScriptedMessages messages; // nothing queued: the first start shows nothing
-        EXPECT_TRUE(RunSingleInstanceCheck(*first));
+        TMessageScript messages; // nothing queued: the first start shows nothing
+        EXPECT_TRUE(RunSingleInstanceCheck(*first, TMessageScript::Forwarder()));
         EXPECT_EQ(messages.Count(), 0);
     }
     QSignalSpy restore(first.get(), &TSingleInstance::restoreRequested);
 
     auto second = Make();
-    TScriptedMessages messages;
+    TMessageScript messages;
     messages.AnswerOK();
-    EXPECT_FALSE(RunSingleInstanceCheck(*second));
+    EXPECT_FALSE(RunSingleInstanceCheck(*second, TMessageScript::Forwarder()));
     EXPECT_TRUE(second->AnotherInstanceRunning());
     ASSERT_EQ(messages.Texts(), QStringList{kAlreadyRunning});
     EXPECT_EQ(messages.Last().Kind, mkError);

@@ -1,4 +1,4 @@
-#include "shell/MessageBox.h"
+#include "shell/Message.h"
 #include "shell/RegIni.h"
 
 #include <QFile>
@@ -35,9 +35,9 @@ protected:
         reg = std::make_unique<TTheRegIniFile>(fileName);
         reg->SetArea(OptionsArea);
         reg->SetSection(QStringLiteral("Options"));
-        previous = SetMessagePresenter(&presenter);
+        previous = TTheRegIniFile::SetComplaints(&presenter);
     }
-    void TearDown() override { SetMessagePresenter(previous); }
+    void TearDown() override { TTheRegIniFile::SetComplaints(previous); }
 
     // What another reader of the file sees, independent of the component.
     QVariant Stored(const QString& key) const {

@@ -3,6 +3,7 @@
 // A main window with an open book in memory, for the tests of tree, list and commands.
 // The book is built by the test, then Open() shows it as a login would.
 
+#include "desktop/MessageBox.h"
 #include "mainwindow/AddressCommands.h"
 #include "mainwindow/AddressListModel.h"
 #include "mainwindow/AddressListView.h"
@@ -48,6 +49,7 @@ public:
     bool AskChangePassword(QString&, QString&, QString&, bool&) override { return Unexpected(); }
     bool ChooseFolder(const QString&, QString&) override { return Unexpected(); }
     void SetBusy(bool) override {}
+    int Message(const TMessageRequest& request) override { return MessageBoxes().Present(request); }
 
 private:
     static bool Unexpected() {

@@ -3,7 +3,7 @@
 // A tray icon the test holds in its hand: a host there or not, clicks on demand, and the
 // notifications it was asked to show.
 
-#include "shell/TrayIcon.h"
+#include "desktop/TrayIcon.h"
 
 #include <QList>
 #include <QString>

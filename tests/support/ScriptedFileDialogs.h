@@ -10,7 +10,7 @@
 //
 // A dialog with no answer queued and answers left over at the end fail the running test.
 
-#include "shell/FileDialogs.h"
+#include "desktop/FileDialogs.h"
 
 #include <QList>
 

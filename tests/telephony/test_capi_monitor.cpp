@@ -1,9 +1,9 @@
 // The incoming-call monitor against a stand-in CAPI library built by the tests.
 
+#include "support/CoreApp.h"
 #include "support/FakeCapi.h"
+#include "support/MessageScript.h"
 #include "support/QtPrint.h"
-#include "support/ScriptedMessages.h"
-#include "support/TestApp.h"
 #include "telephony/CAPIMonitor.h"
 #include "telephony/CapiDriver.h"
 
@@ -43,7 +43,7 @@ using TRing = std::pair<QString, QString>;
 class CapiMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
+        CoreApp();
         ASSERT_TRUE(Fake().Ok()) << "the stand-in library did not load: "
                                  << Fake().Library.errorString().toStdString();
         Fake().Reset();
@@ -59,7 +59,7 @@ protected:
         return LoadCAPIDriver();
     }
     TCAPIMonitor& Make() {
-        Monitor = std::make_unique<TCAPIMonitor>();
+        Monitor = std::make_unique<TCAPIMonitor>(TMessageScript::Forwarder());
         Monitor->SetUnknownText(QStringLiteral("Unbekannt"));
         QObject::connect(Monitor.get(), &TCAPIMonitor::OnRing,
                          [this](const QString& caller, const QString& receiver) {
@@ -85,7 +85,7 @@ protected:
         return puts;
     }
 
-    TScriptedMessages Messages;
+    TMessageScript Messages;
     std::unique_ptr<TCAPIMonitor> Monitor;
     std::vector<TRing> Rings;
     bool OnUiThread = true;
@@ -122,7 +122,7 @@ TEST_F(CapiMonitorTest, ReadsTheLowBytesOfTheVersion) {
     EXPECT_EQ(Fake().Calls(), (QStringList{"isinstalled", "get_version 0"}));
 
     Fake().SetVersion(0, 9, 9, 9, 9);
-    TCAPIMonitor failed;
+    TCAPIMonitor failed(TMessageScript::Forwarder());
     EXPECT_TRUE(failed.Installed());
     EXPECT_EQ(failed.Version().CapiMajor, 0);
     EXPECT_EQ(failed.Version().ManufacturerMinor, 0);

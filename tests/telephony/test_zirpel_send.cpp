@@ -3,8 +3,8 @@
 
 #include "shell/Options.h"
 #include "storage/Ansi.h"
+#include "support/CoreApp.h"
 #include "support/QtPrint.h"
-#include "support/TestApp.h"
 #include "telephony/ZirpelSend.h"
 
 #include <QDir>
@@ -284,7 +284,7 @@ protected:
         return Result;
     }
 
-    QApplication& app = TestApp(); // before the client: TLS needs the application
+    QCoreApplication& app = CoreApp(); // before the client: TLS needs the application
     TZirpelSettings settings;
     TProxySettings proxy;
     TZirpelSendClass client;
