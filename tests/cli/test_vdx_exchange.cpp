@@ -254,4 +254,45 @@ TEST_F(VdxExchangeTest, VCardCommandsRefuseBadInputAndLeaveTheBook) {
     EXPECT_EQ(ReadAll(book), original);
 }
 
+TEST_F(VdxExchangeTest, AnOptionTheCommandDoesNotTakeIsAUsageErrorAndWritesNothing) {
+    const QString out = dir.filePath("ausgabe");
+    const QString fresh = dir.filePath("neu.Vdx");
+    const QString note = dir.filePath("notiz.txt");
+    WriteAll(note, "vertraulich");
+    struct Case {
+        QStringList Args;
+        QString Option;
+    };
+    const Case cases[] = {
+        {{"export", book, "--format", "text", out, "--backup"}, "--backup"},
+        {{"export", book, "--cipher", "RC5", "--format", "html", out}, "--cipher"},
+        {{"export", book, "--format", "text", out, "--separator"}, "--separator"}, // no value
+        {{"export-birthdays", book, out, "--no-headings"}, "--no-headings"},
+        {{"export-vcard", book, out, "--backup"}, "--backup"},
+        {{"import-csv", book, csv, "--map", "LastName=0", "--format", "text"}, "--format"},
+        {{"import-phonebook", book, csv, "--map", "LastName=0"}, "--map"},
+        {{"import-vcard", book, csv, "--version", "3.0"}, "--version"},
+        {{"create", fresh, "--cipher", "RC5", "--backup"}, "--backup"},
+        {{"encrypt-file", note, "--cipher", "RC5", "--header"}, "--header"},
+        {{"decrypt-file", note, "--category", "Privat"}, "--category"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const QString command = c.Args.first();
+        const VdxRun r = Vdx(c.Args + QStringList{"--password-file", pw}, "{}");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(
+            QStringLiteral("Die Option %1 gilt nicht für vdx %2.\n").arg(c.Option, command)))
+            << r.err.toStdString();
+        // The usage of that command alone follows.
+        EXPECT_TRUE(r.err.contains("Aufruf:\n  vdx " + command + " ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("  vdx "), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(ReadAll(book), original);
+        EXPECT_EQ(ReadAll(note), "vertraulich");
+        for (const QString& written : {out, fresh, dir.filePath("erika.bak"), note + ".bak"})
+            EXPECT_FALSE(QFile::exists(written)) << written.toStdString();
+    }
+}
+
 } // namespace
