@@ -73,6 +73,11 @@ int ChangeBook(const TArguments& args,
     TOpenedBook opened;
     if (const auto failed = OpenBook(args, opened))
         return *failed;
+    // Saving would make the cut permanent; only the user can say that the rest is worth it.
+    if (opened.Damage.Incomplete && !args.Has(TOption::AcceptDamaged))
+        return Fail(QStringLiteral("Die Adressdatei %1 bleibt unverändert. Mit --accept-damaged "
+                                   "wird sie trotzdem geändert und gespeichert.")
+                        .arg(args.File));
     const TChangeOutcome outcome = change(opened.Book);
     if (outcome.ExitCode != kOk && outcome.ExitCode != kLinesSkipped)
         return outcome.ExitCode;

@@ -48,7 +48,8 @@ struct TChangeOutcome {
 
 // The step of every command that changes a book: takes its lock, opens it, lets change
 // work on it and saves it with its own cipher and format (with --backup the previous file
-// is kept). Returns the exit code.
+// is kept). A cut book is refused, nothing written, unless --accept-damaged is given; then
+// what was read is saved. Returns the exit code.
 int ChangeBook(const TArguments& args,
                const std::function<TChangeOutcome(TProjectOptions& book)>& change);
 

@@ -18,6 +18,7 @@ constexpr TOptionSpec kOptions[] = {
     {TOption::KdfIterations, "--kdf-iterations", TOptionKind::Value},
     {TOption::KdfParallelism, "--kdf-parallelism", TOptionKind::Value},
     {TOption::Backup, "--backup", TOptionKind::Flag},
+    {TOption::AcceptDamaged, "--accept-damaged", TOptionKind::Flag},
     {TOption::Map, "--map", TOptionKind::Repeated},
     {TOption::Separator, "--separator", TOptionKind::Value},
     {TOption::Header, "--header", TOptionKind::Flag},

@@ -22,6 +22,7 @@ enum class TOption {
     KdfIterations,
     KdfParallelism,
     Backup,
+    AcceptDamaged,
     Map,
     Separator,
     Header,

@@ -22,6 +22,8 @@ const char kNotes[] =
     "und LastChanged setzen nichts), SPALTE: 0-basiert. Exit-Code 3: importiert, aber Zeilen\n"
     "mit zu wenigen Feldern oder fehlerhafte Adresskarten übersprungen.\n"
     "import-vcard: Karten ohne Kategorie kommen in KATEGORIE (sonst \"Importierte Daten\").\n"
+    "Eine unvollständige (abgeschnittene) Adressdatei ändern die Importbefehle nur mit\n"
+    "--accept-damaged; gespeichert wird dann, was von ihr gelesen werden konnte.\n"
     "NAME: BlowFish, TwoFish, Cast128, RC2, RC5 oder RC6. Mit --password-file - wird das\n"
     "Passwort aus der ersten Zeile der Standardeingabe gelesen.\n"
     "--kdf argon2id schreibt Version 259 (Schlüssel aus Argon2id, Prüfsumme über die Datei;\n"

@@ -17,7 +17,8 @@ namespace vindera::cli {
 namespace {
 
 constexpr TOption kOptions[] = {TOption::Map,          TOption::Separator, TOption::Header,
-                                TOption::RemoveQuotes, TOption::Backup,    TOption::PasswordFile};
+                                TOption::RemoveQuotes, TOption::Backup,    TOption::AcceptDamaged,
+                                TOption::PasswordFile};
 
 // The import field of a JSON name; false for none.
 bool FieldOfJsonName(const QString& name, TLDO& field) {
@@ -117,7 +118,8 @@ int Run(const TArguments& args) {
 const TCommand kImportCsvCommand{
     "import-csv",
     "  vdx import-csv ADRESSDATEI.Vdx CSV-DATEI --map FELD=SPALTE... [--separator TEXT]\n"
-    "                 [--header] [--remove-quotes] [--backup] [--password-file DATEI]\n",
+    "                 [--header] [--remove-quotes] [--backup] [--accept-damaged]\n"
+    "                 [--password-file DATEI]\n",
     TSecondFile::Input,
     kOptions,
     Run,

@@ -9,7 +9,7 @@ namespace vindera::cli {
 
 namespace {
 
-constexpr TOption kOptions[] = {TOption::Backup, TOption::PasswordFile};
+constexpr TOption kOptions[] = {TOption::Backup, TOption::AcceptDamaged, TOption::PasswordFile};
 
 int Run(const TArguments& args) {
     return ChangeBook(args, [&](TProjectOptions& book) {
@@ -25,7 +25,8 @@ int Run(const TArguments& args) {
 
 const TCommand kImportPhoneBookCommand{
     "import-phonebook",
-    "  vdx import-phonebook ADRESSDATEI.Vdx TV-TBook.dat [--backup] [--password-file DATEI]\n",
+    "  vdx import-phonebook ADRESSDATEI.Vdx TV-TBook.dat [--backup] [--accept-damaged]\n"
+    "                       [--password-file DATEI]\n",
     TSecondFile::Input,
     kOptions,
     Run,

@@ -14,7 +14,8 @@ namespace vindera::cli {
 
 namespace {
 
-constexpr TOption kOptions[] = {TOption::Category, TOption::Backup, TOption::PasswordFile};
+constexpr TOption kOptions[] = {TOption::Category, TOption::Backup, TOption::AcceptDamaged,
+                                TOption::PasswordFile};
 
 int Run(const TArguments& args) {
     const QString given = args.Value(TOption::Category);
@@ -43,7 +44,7 @@ int Run(const TArguments& args) {
 const TCommand kImportVCardCommand{
     "import-vcard",
     "  vdx import-vcard ADRESSDATEI.Vdx VCF-DATEI [--category KATEGORIE] [--backup]\n"
-    "                   [--password-file DATEI]\n",
+    "                   [--accept-damaged] [--password-file DATEI]\n",
     TSecondFile::Input,
     kOptions,
     Run,

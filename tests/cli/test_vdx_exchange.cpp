@@ -267,6 +267,7 @@ TEST_F(VdxExchangeTest, AnOptionTheCommandDoesNotTakeIsAUsageErrorAndWritesNothi
         {{"export", book, "--format", "text", out, "--backup"}, "--backup"},
         {{"export", book, "--cipher", "RC5", "--format", "html", out}, "--cipher"},
         {{"export", book, "--format", "text", out, "--separator"}, "--separator"}, // no value
+        {{"dump", book, "--accept-damaged"}, "--accept-damaged"},
         {{"export-birthdays", book, out, "--no-headings"}, "--no-headings"},
         {{"export-vcard", book, out, "--backup"}, "--backup"},
         {{"import-csv", book, csv, "--map", "LastName=0", "--format", "text"}, "--format"},
@@ -293,6 +294,72 @@ TEST_F(VdxExchangeTest, AnOptionTheCommandDoesNotTakeIsAUsageErrorAndWritesNothi
         for (const QString& written : {out, fresh, dir.filePath("erika.bak"), note + ".bak"})
             EXPECT_FALSE(QFile::exists(written)) << written.toStdString();
     }
+}
+
+// A cut book opens as far as it goes. Saving it would make the cut final, so the commands
+// that change a book refuse it unless told otherwise; the readers warn and go on.
+TEST_F(VdxExchangeTest, ACutBookIsChangedOnlyWithAcceptDamaged) {
+    const QString cut = dir.filePath("cut.Vdx");
+    ASSERT_EQ(Vdx({"create", cut, "--cipher", "TwoFish", "--password-file", pw},
+                  R"({"categories": [{"CatId": 1, "CatName": "Privat"}], "addresses": [
+                      {"CategoryId": 1, "LastName": "Erste", "Comment": "eins"},
+                      {"CategoryId": 1, "LastName": "Zweite", "Comment": "zwei"},
+                      {"CategoryId": 1, "LastName": "Dritte", "Comment": "drei"}]})")
+                  .exitCode,
+              0);
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.resize(file.size() - 10)); // inside the last address
+    }
+    const QByteArray damaged = ReadAll(cut);
+    const QString warning = QStringLiteral("Die Adressdatei ist unvollständig");
+    const VdxRun dump = Vdx({"dump", cut, "--password-file", pw});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    ASSERT_TRUE(dump.err.startsWith(warning)) << dump.err.toStdString();
+    const qsizetype read =
+        QJsonDocument::fromJson(dump.out).object().value("addresses").toArray().size();
+    ASSERT_GT(read, 0);
+
+    for (const QStringList& args : {QStringList{"export", cut, "--format", "text", "-"},
+                                    QStringList{"export-vcard", cut, "-"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.err.startsWith(warning)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.isEmpty());
+    }
+
+    const QString vcf = dir.filePath("karte.vcf");
+    WriteAll(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Neu;Karte\r\nEND:VCARD\r\n");
+    const QString phoneBook = dir.filePath("TV-TBook.dat");
+    WriteAll(phoneBook, QByteArray(2564, '\0'));
+    for (const QStringList& args :
+         {QStringList{"import-csv", cut, csv, "--map", "LastName=0"},
+          QStringList{"import-phonebook", cut, phoneBook}, QStringList{"import-vcard", cut, vcf}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--backup", "--password-file", pw});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(warning)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--accept-damaged")) << r.err.toStdString();
+        EXPECT_EQ(ReadAll(cut), damaged);
+        EXPECT_FALSE(QFile::exists(dir.filePath("cut.bak")));
+        EXPECT_FALSE(QFile::exists(cut + ".lock"));
+    }
+
+    // Told so, the import saves what was read and the book is whole again.
+    const VdxRun accepted = Vdx({"import-csv", cut, csv, "--map", "Comment=0", "--backup",
+                                 "--accept-damaged", "--password-file", pw});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.err.toStdString();
+    EXPECT_TRUE(accepted.err.startsWith(warning)) << accepted.err.toStdString();
+    EXPECT_TRUE(
+        accepted.err.endsWith(QStringLiteral("%1 Einträge in 2 Kategorien\n").arg(read + 4)))
+        << accepted.err.toStdString();
+    EXPECT_EQ(ReadAll(dir.filePath("cut.bak")), damaged);
+    const VdxRun after = Vdx({"dump", cut, "--password-file", pw});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_TRUE(after.err.isEmpty()) << after.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(after.out).object().value("addresses").toArray().size(),
+              read + 4);
 }
 
 } // namespace
