@@ -4,7 +4,10 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace vindera::cli {
 
@@ -14,6 +17,29 @@ QString LockedMessage(const QString& book) {
     return QStringLiteral("Die Adressdatei %1 ist in Vindera geöffnet. Melden Sie sich dort ab "
                           "oder beenden Sie Vindera und versuchen Sie es dann erneut.")
         .arg(book);
+}
+
+// Why a file cannot be made, in the user's words for the usual reasons.
+QString CreateProblemText(int systemError) {
+    switch (systemError) {
+    case 0:
+        return QStringLiteral("Ursache unbekannt");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Schreibberechtigung");
+    case EROFS:
+        return QStringLiteral("das Dateisystem ist schreibgeschützt");
+    case ENOSPC:
+        return QStringLiteral("der Datenträger ist voll");
+    case EDQUOT:
+        return QStringLiteral("das Speicherkontingent ist erschöpft");
+    case ENOENT:
+        return QStringLiteral("der Ordner existiert nicht");
+    case ENOTDIR:
+        return QStringLiteral("ein Teil des Pfads ist kein Ordner");
+    default:
+        return qt_error_string(systemError);
+    }
 }
 
 bool SaveBook(const TArguments& args, const TOpenedBook& opened, QString& problem) {
@@ -62,7 +88,12 @@ std::optional<int> OpenBook(const TArguments& args, TOpenedBook& opened) {
 std::optional<int> LockBook(TBookLock& lock, const QString& book) {
     if (lock.Acquire())
         return std::nullopt;
-    return Fail(LockedMessage(book));
+    if (lock.Failure() == TBookLock::TFailure::HeldElsewhere)
+        return Fail(LockedMessage(book));
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(TBookLock::LockPathOf(book)).absolutePath());
+    return Fail(QStringLiteral("Die Sperrdatei im Ordner %1 kann nicht angelegt werden: %2.")
+                    .arg(folder, CreateProblemText(lock.SystemError())));
 }
 
 int ChangeBook(const TArguments& args,

@@ -33,8 +33,8 @@ struct TOpenedBook {
 // printed and the exit code returned (kWrongPassword for a password the file refuses).
 std::optional<int> OpenBook(const TArguments& args, TOpenedBook& opened);
 
-// Takes the book's lock. Nothing when held; otherwise the reason is printed and the exit
-// code returned.
+// Takes the book's lock. Nothing when held; otherwise the reason is printed (the program
+// has the book open, or the lock file cannot be made) and the exit code returned.
 std::optional<int> LockBook(TBookLock& lock, const QString& book);
 
 // What a change made of the book it was given.

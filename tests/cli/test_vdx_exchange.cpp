@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 #include "support/VdxRun.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace vindera;
@@ -36,10 +39,11 @@ protected:
         original = ReadAll(book);
     }
 
-    VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray()) {
+    VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray(),
+               const std::function<void()>& childSetup = {}) {
         QProcessEnvironment env;
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        return RunVdx(args, input, env);
+        return RunVdx(args, input, env, childSetup);
     }
 
     QJsonObject Dump() {
@@ -360,6 +364,65 @@ TEST_F(VdxExchangeTest, ACutBookIsChangedOnlyWithAcceptDamaged) {
     EXPECT_TRUE(after.err.isEmpty()) << after.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(after.out).object().value("addresses").toArray().size(),
               read + 4);
+}
+
+// A lock file that cannot be made says so and where, instead of blaming a running program.
+TEST_F(VdxExchangeTest, ALockFileBelowAFileIsReportedWithItsFolder) {
+    const QString file = dir.filePath("datei");
+    WriteAll(file, "kein Ordner");
+    const QString inside = file + "/erika.Vdx";
+    for (const QStringList& args : {QStringList{"import-csv", inside, csv, "--map", "LastName=0"},
+                                    QStringList{"import-vcard", inside, csv}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "Die Sperrdatei im Ordner " + file +
+                             " kann nicht angelegt werden: ein Teil des Pfads ist kein Ordner.\n");
+        EXPECT_EQ(ReadAll(file), "kein Ordner");
+    }
+}
+
+TEST_F(VdxExchangeTest, ALockFileInAReadOnlyFolderIsReportedWithItsFolder) {
+    const QString folder = dir.filePath("nurlesen");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("nurlesen"));
+    const QString inside = folder + "/erika.Vdx";
+    ASSERT_TRUE(QFile::copy(book, inside));
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser |
+                                              QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    struct Writable {
+        QString Folder;
+        ~Writable() {
+            QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } restore{folder};
+    // Root writes into a read-only folder; vdx runs without that privilege.
+    const auto withoutOverride = [] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); };
+    QProcess probe;
+    probe.setChildProcessModifier(withoutOverride);
+    probe.start("touch", {folder + "/probe"});
+    ASSERT_TRUE(probe.waitForFinished());
+    if (probe.exitCode() == 0)
+        GTEST_SKIP() << "this process cannot give up writing into a read-only folder "
+                        "(CAP_DAC_OVERRIDE stays), so no lock file would fail there";
+
+    const QString phoneBook = dir.filePath("TV-TBook.dat");
+    WriteAll(phoneBook, QByteArray(2564, '\0'));
+    const QByteArray before = ReadAll(inside);
+    for (const QStringList& args : {QStringList{"import-csv", inside, csv, "--map", "LastName=0"},
+                                    QStringList{"import-phonebook", inside, phoneBook},
+                                    QStringList{"import-vcard", inside, csv},
+                                    QStringList{"create", inside, "--cipher", "RC2"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw}, "{}", withoutOverride);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "Die Sperrdatei im Ordner " + folder +
+                             " kann nicht angelegt werden: keine Schreibberechtigung.\n");
+        EXPECT_EQ(ReadAll(inside), before);
+    }
+    // Reading needs no lock.
+    EXPECT_EQ(Vdx({"dump", inside, "--password-file", pw}, {}, withoutOverride).exitCode, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"erika.Vdx"});
 }
 
 } // namespace
