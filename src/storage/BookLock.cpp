@@ -1,5 +1,7 @@
 #include "storage/BookLock.h"
 
+#include <cerrno>
+
 namespace vindera {
 
 TBookLock::TBookLock(const QString& bookPath) : FLock(LockPathOf(bookPath)) {
@@ -8,7 +10,23 @@ TBookLock::TBookLock(const QString& bookPath) : FLock(LockPathOf(bookPath)) {
 }
 
 bool TBookLock::Acquire(int timeoutMs) {
-    return FLock.isLocked() || FLock.tryLock(timeoutMs);
+    if (FLock.isLocked())
+        return true;
+    // QLockFile gives up at once when it cannot make the file, leaving the reason in errno.
+    errno = 0;
+    const bool locked = FLock.tryLock(timeoutMs);
+    const int systemError = errno;
+    FFailure = TFailure::None;
+    FSystemError = 0;
+    if (locked)
+        return true;
+    if (FLock.error() == QLockFile::LockFailedError) {
+        FFailure = TFailure::HeldElsewhere;
+    } else {
+        FFailure = TFailure::CannotCreate;
+        FSystemError = systemError;
+    }
+    return false;
 }
 
 QString TBookLock::LockPathOf(const QString& bookPath) {

@@ -14,14 +14,27 @@ public:
     TBookLock(const TBookLock&) = delete;
     TBookLock& operator=(const TBookLock&) = delete;
 
-    // Waits up to timeoutMs; false when another living process holds it.
+    // Why the last Acquire returned false.
+    enum class TFailure {
+        None,
+        HeldElsewhere, // another living process holds the lock
+        CannotCreate,  // the lock file cannot be made: no write access, a full disk, ...
+    };
+
+    // Waits up to timeoutMs; false when another living process holds it or when the lock
+    // file cannot be made (Failure() tells which).
     bool Acquire(int timeoutMs = 0);
     bool IsHeld() const { return FLock.isLocked(); }
+    TFailure Failure() const { return FFailure; }
+    // The system's error number for CannotCreate; 0 when it is not known.
+    int SystemError() const { return FSystemError; }
 
     static QString LockPathOf(const QString& bookPath);
 
 private:
     QLockFile FLock;
+    TFailure FFailure = TFailure::None;
+    int FSystemError = 0;
 };
 
 } // namespace vindera

@@ -117,8 +117,10 @@ TFileCryptResult DecryptFileInPlace(const QString& name, const QString& password
     char* stream = data.data() + prefix;
     const qsizetype size = data.size() - prefix;
     if (!DecryptStream(stream, size, ciphers.ForValue(cipher), ToAnsi(password)))
-        return Fail(QStringLiteral("Das Passwort ist nicht korrekt! Entschlüsselung "
-                                   "fehlgeschlagen!"));
+        return {false,
+                QStringLiteral("Das Passwort ist nicht korrekt! Entschlüsselung "
+                               "fehlgeschlagen!"),
+                true};
 
     const QByteArray plain =
         QByteArray::fromRawData(stream + kCheckBlockSize, size - kCheckBlockSize);

@@ -12,10 +12,12 @@ constexpr int kFileCryptMagicSize = 33;
 constexpr int kFileCryptHeaderSize = 1 + kFileCryptMagicSize + 32;
 
 // Outcome of one run of the tool: Ok says whether the file was changed;
-// Message is what the user is told (error or success), in German.
+// Message is what the user is told (error or success), in German. WrongPassword: the
+// decryption's check block did not match, so the password is not the file's.
 struct TFileCryptResult {
     bool Ok = false;
     QString Message;
+    bool WrongPassword = false;
 };
 
 // Encrypts the file in place. Confirmation must equal the password. With

@@ -3,6 +3,7 @@
 
 #include "storage/BlockCipher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace vindera;
 
@@ -241,6 +244,40 @@ TEST(VdxDocs, CompletionOffersFilesForFileArguments) {
     EXPECT_TRUE(Complete({QStringLiteral("vdx"), QStringLiteral("dump"), QStringLiteral("x.Vdx"),
                           QStringLiteral("--password-file"), QString()})
                     .contains(QStringLiteral("-")));
+}
+
+// What help shows is what the parser takes: each command accepts the options of its entry
+// and refuses every other by name, before it touches a file.
+TEST(VdxDocs, EachCommandTakesTheOptionsItsHelpShowsAndNoOther) {
+    QStringList all;
+    for (const HelpEntry& entry : Help())
+        for (const QString& option : entry.options)
+            if (!all.contains(option))
+                all.append(option);
+    ASSERT_TRUE(all.contains(QStringLiteral("--map")));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("fehlt.Vdx"));
+    for (const HelpEntry& entry : Help()) {
+        for (const QString& option : all) {
+            QProcess vdx;
+            vdx.setChildProcessModifier([] { setsid(); }); // never a prompt
+            vdx.start(QStringLiteral(VDX_BINARY),
+                      {entry.command, missing, option, QStringLiteral("x")});
+            ASSERT_TRUE(vdx.waitForFinished(30000));
+            const QString err = QString::fromUtf8(vdx.readAllStandardError());
+            const QString refusal =
+                QStringLiteral("Die Option %1 gilt nicht für vdx %2.\n").arg(option, entry.command);
+            const std::string what = (entry.command + QLatin1Char(' ') + option).toStdString();
+            EXPECT_EQ(vdx.exitCode(), 2) << what;
+            if (entry.options.contains(option))
+                EXPECT_FALSE(err.contains(QStringLiteral("gilt nicht")))
+                    << what << ": " << err.toStdString();
+            else
+                EXPECT_TRUE(err.startsWith(refusal)) << what << ": " << err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 } // namespace

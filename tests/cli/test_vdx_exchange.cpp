@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 #include "support/VdxRun.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace vindera;
@@ -36,10 +39,11 @@ protected:
         original = ReadAll(book);
     }
 
-    VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray()) {
+    VdxRun Vdx(const QStringList& args, const QByteArray& input = QByteArray(),
+               const std::function<void()>& childSetup = {}) {
         QProcessEnvironment env;
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        return RunVdx(args, input, env);
+        return RunVdx(args, input, env, childSetup);
     }
 
     QJsonObject Dump() {
@@ -252,6 +256,173 @@ TEST_F(VdxExchangeTest, VCardCommandsRefuseBadInputAndLeaveTheBook) {
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(ReadAll(book), original);
+}
+
+TEST_F(VdxExchangeTest, AnOptionTheCommandDoesNotTakeIsAUsageErrorAndWritesNothing) {
+    const QString out = dir.filePath("ausgabe");
+    const QString fresh = dir.filePath("neu.Vdx");
+    const QString note = dir.filePath("notiz.txt");
+    WriteAll(note, "vertraulich");
+    struct Case {
+        QStringList Args;
+        QString Option;
+    };
+    const Case cases[] = {
+        {{"export", book, "--format", "text", out, "--backup"}, "--backup"},
+        {{"export", book, "--cipher", "RC5", "--format", "html", out}, "--cipher"},
+        {{"export", book, "--format", "text", out, "--separator"}, "--separator"}, // no value
+        {{"dump", book, "--accept-damaged"}, "--accept-damaged"},
+        {{"export-birthdays", book, out, "--no-headings"}, "--no-headings"},
+        {{"export-vcard", book, out, "--backup"}, "--backup"},
+        {{"import-csv", book, csv, "--map", "LastName=0", "--format", "text"}, "--format"},
+        {{"import-phonebook", book, csv, "--map", "LastName=0"}, "--map"},
+        {{"import-vcard", book, csv, "--version", "3.0"}, "--version"},
+        {{"create", fresh, "--cipher", "RC5", "--backup"}, "--backup"},
+        {{"encrypt-file", note, "--cipher", "RC5", "--header"}, "--header"},
+        {{"decrypt-file", note, "--category", "Privat"}, "--category"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const QString command = c.Args.first();
+        const VdxRun r = Vdx(c.Args + QStringList{"--password-file", pw}, "{}");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(
+            QStringLiteral("Die Option %1 gilt nicht für vdx %2.\n").arg(c.Option, command)))
+            << r.err.toStdString();
+        // The usage of that command alone follows.
+        EXPECT_TRUE(r.err.contains("Aufruf:\n  vdx " + command + " ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("  vdx "), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(ReadAll(book), original);
+        EXPECT_EQ(ReadAll(note), "vertraulich");
+        for (const QString& written : {out, fresh, dir.filePath("erika.bak"), note + ".bak"})
+            EXPECT_FALSE(QFile::exists(written)) << written.toStdString();
+    }
+}
+
+// A cut book opens as far as it goes. Saving it would make the cut final, so the commands
+// that change a book refuse it unless told otherwise; the readers warn and go on.
+TEST_F(VdxExchangeTest, ACutBookIsChangedOnlyWithAcceptDamaged) {
+    const QString cut = dir.filePath("cut.Vdx");
+    ASSERT_EQ(Vdx({"create", cut, "--cipher", "TwoFish", "--password-file", pw},
+                  R"({"categories": [{"CatId": 1, "CatName": "Privat"}], "addresses": [
+                      {"CategoryId": 1, "LastName": "Erste", "Comment": "eins"},
+                      {"CategoryId": 1, "LastName": "Zweite", "Comment": "zwei"},
+                      {"CategoryId": 1, "LastName": "Dritte", "Comment": "drei"}]})")
+                  .exitCode,
+              0);
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.resize(file.size() - 10)); // inside the last address
+    }
+    const QByteArray damaged = ReadAll(cut);
+    const QString warning = QStringLiteral("Die Adressdatei ist unvollständig");
+    const VdxRun dump = Vdx({"dump", cut, "--password-file", pw});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    ASSERT_TRUE(dump.err.startsWith(warning)) << dump.err.toStdString();
+    const qsizetype read =
+        QJsonDocument::fromJson(dump.out).object().value("addresses").toArray().size();
+    ASSERT_GT(read, 0);
+
+    for (const QStringList& args : {QStringList{"export", cut, "--format", "text", "-"},
+                                    QStringList{"export-vcard", cut, "-"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.err.startsWith(warning)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.isEmpty());
+    }
+
+    const QString vcf = dir.filePath("karte.vcf");
+    WriteAll(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Neu;Karte\r\nEND:VCARD\r\n");
+    const QString phoneBook = dir.filePath("TV-TBook.dat");
+    WriteAll(phoneBook, QByteArray(2564, '\0'));
+    for (const QStringList& args :
+         {QStringList{"import-csv", cut, csv, "--map", "LastName=0"},
+          QStringList{"import-phonebook", cut, phoneBook}, QStringList{"import-vcard", cut, vcf}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--backup", "--password-file", pw});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(warning)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--accept-damaged")) << r.err.toStdString();
+        EXPECT_EQ(ReadAll(cut), damaged);
+        EXPECT_FALSE(QFile::exists(dir.filePath("cut.bak")));
+        EXPECT_FALSE(QFile::exists(cut + ".lock"));
+    }
+
+    // Told so, the import saves what was read and the book is whole again.
+    const VdxRun accepted = Vdx({"import-csv", cut, csv, "--map", "Comment=0", "--backup",
+                                 "--accept-damaged", "--password-file", pw});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.err.toStdString();
+    EXPECT_TRUE(accepted.err.startsWith(warning)) << accepted.err.toStdString();
+    EXPECT_TRUE(
+        accepted.err.endsWith(QStringLiteral("%1 Einträge in 2 Kategorien\n").arg(read + 4)))
+        << accepted.err.toStdString();
+    EXPECT_EQ(ReadAll(dir.filePath("cut.bak")), damaged);
+    const VdxRun after = Vdx({"dump", cut, "--password-file", pw});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_TRUE(after.err.isEmpty()) << after.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(after.out).object().value("addresses").toArray().size(),
+              read + 4);
+}
+
+// A lock file that cannot be made says so and where, instead of blaming a running program.
+TEST_F(VdxExchangeTest, ALockFileBelowAFileIsReportedWithItsFolder) {
+    const QString file = dir.filePath("datei");
+    WriteAll(file, "kein Ordner");
+    const QString inside = file + "/erika.Vdx";
+    for (const QStringList& args : {QStringList{"import-csv", inside, csv, "--map", "LastName=0"},
+                                    QStringList{"import-vcard", inside, csv}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "Die Sperrdatei im Ordner " + file +
+                             " kann nicht angelegt werden: ein Teil des Pfads ist kein Ordner.\n");
+        EXPECT_EQ(ReadAll(file), "kein Ordner");
+    }
+}
+
+TEST_F(VdxExchangeTest, ALockFileInAReadOnlyFolderIsReportedWithItsFolder) {
+    const QString folder = dir.filePath("nurlesen");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("nurlesen"));
+    const QString inside = folder + "/erika.Vdx";
+    ASSERT_TRUE(QFile::copy(book, inside));
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser |
+                                              QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    struct Writable {
+        QString Folder;
+        ~Writable() {
+            QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } restore{folder};
+    // Root writes into a read-only folder; vdx runs without that privilege.
+    const auto withoutOverride = [] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); };
+    QProcess probe;
+    probe.setChildProcessModifier(withoutOverride);
+    probe.start("touch", {folder + "/probe"});
+    ASSERT_TRUE(probe.waitForFinished());
+    if (probe.exitCode() == 0)
+        GTEST_SKIP() << "this process cannot give up writing into a read-only folder "
+                        "(CAP_DAC_OVERRIDE stays), so no lock file would fail there";
+
+    const QString phoneBook = dir.filePath("TV-TBook.dat");
+    WriteAll(phoneBook, QByteArray(2564, '\0'));
+    const QByteArray before = ReadAll(inside);
+    for (const QStringList& args : {QStringList{"import-csv", inside, csv, "--map", "LastName=0"},
+                                    QStringList{"import-phonebook", inside, phoneBook},
+                                    QStringList{"import-vcard", inside, csv},
+                                    QStringList{"create", inside, "--cipher", "RC2"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const VdxRun r = Vdx(args + QStringList{"--password-file", pw}, "{}", withoutOverride);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "Die Sperrdatei im Ordner " + folder +
+                             " kann nicht angelegt werden: keine Schreibberechtigung.\n");
+        EXPECT_EQ(ReadAll(inside), before);
+    }
+    // Reading needs no lock.
+    EXPECT_EQ(Vdx({"dump", inside, "--password-file", pw}, {}, withoutOverride).exitCode, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"erika.Vdx"});
 }
 
 } // namespace

@@ -96,6 +96,7 @@ TEST_F(FileCryptTest, RefusalsLeaveTheFileAsItWas) {
         const TFileCryptResult r = Decrypt(c.password);
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Message, c.message);
+        EXPECT_EQ(r.WrongPassword, c.message == wrong);
         EXPECT_EQ(ReadAll(name), c.bytes);
     }
 }

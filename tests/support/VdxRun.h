@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
 
 struct VdxRun {
@@ -19,11 +20,17 @@ struct VdxRun {
 };
 
 // Without a controlling terminal, so vdx can never prompt; input goes to its standard input,
-// env entries are set on top of this process's environment.
+// env entries are set on top of this process's environment. childSetup runs in the child
+// just before vdx starts.
 inline VdxRun RunVdx(const QStringList& args, const QByteArray& input = QByteArray(),
-                     const QProcessEnvironment& env = QProcessEnvironment()) {
+                     const QProcessEnvironment& env = QProcessEnvironment(),
+                     const std::function<void()>& childSetup = {}) {
     QProcess p;
-    p.setChildProcessModifier([] { setsid(); });
+    p.setChildProcessModifier([childSetup] {
+        setsid();
+        if (childSetup)
+            childSetup();
+    });
     if (!env.isEmpty()) {
         QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
         all.insert(env);
