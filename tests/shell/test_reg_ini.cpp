@@ -52,6 +52,10 @@ protected:
         QSettings settings(fileName, SettingsFileFormat());
         settings.setValue(key, value);
     }
+    QByteArray RawFile() const {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QTemporaryDir dir;
     QString fileName;
@@ -320,6 +324,69 @@ TEST_F(RegIniTest, WriteFailureIsReturnedAndLeavesTheValueAsItWas) {
     EXPECT_TRUE(presenter.Shown.empty()) << "write failures are not reported";
 
     EXPECT_TRUE(reg->WStr(QStringLiteral("LastUserName"), QStringLiteral("anna")));
+}
+
+// --- One file, read once, written once per update ---
+
+TEST_F(RegIniTest, WritesOfAnUpdateGoOutTogether) {
+    ASSERT_TRUE(reg->WStr(QStringLiteral("Gone"), QStringLiteral("1")));
+    const QByteArray before = RawFile();
+    {
+        TTheRegIniFile::TUpdate update(*reg);
+        EXPECT_TRUE(reg->WStr(QStringLiteral("Name"), QStringLiteral("anna")));
+        EXPECT_TRUE(reg->WInt(QStringLiteral("LockTime"), 45));
+        EXPECT_TRUE(reg->DeleteValue(QStringLiteral("Gone")));
+        {
+            TTheRegIniFile::TUpdate inner(*reg);
+            EXPECT_TRUE(reg->WBool(QStringLiteral("On"), true));
+            EXPECT_TRUE(inner.Commit()) << "the outer update writes";
+        }
+        // Held back, yet the component reads what it was told.
+        EXPECT_EQ(RawFile(), before);
+        EXPECT_EQ(reg->RStr(QStringLiteral("Name")), QStringLiteral("anna"));
+        EXPECT_EQ(reg->Int(QStringLiteral("LockTime")), 45);
+        EXPECT_EQ(reg->Str(QStringLiteral("Gone")), std::nullopt);
+        EXPECT_EQ(reg->Bool(QStringLiteral("On")), true);
+        EXPECT_TRUE(update.Commit());
+    }
+    EXPECT_EQ(RawFile(), QByteArray("[Options]\n"
+                                    "LockTime=45\n"
+                                    "Name=anna\n"
+                                    "On=1\n"));
+}
+
+TEST_F(RegIniTest, FailedUpdateLeavesEveryValueAsItWas) {
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TTheRegIniFile broken(blocker + QStringLiteral("/Vindera.conf"));
+    broken.SetArea(OptionsArea);
+    broken.SetSection(QStringLiteral("Options"));
+    TTheRegIniFile::TUpdate update(broken);
+    broken.WStr(QStringLiteral("LastUserName"), QStringLiteral("anna"));
+    broken.WInt(QStringLiteral("LockTime"), 45);
+    EXPECT_FALSE(update.Commit());
+    EXPECT_FALSE(update.Commit()) << "asked again, the answer stays";
+    EXPECT_EQ(broken.Str(QStringLiteral("LastUserName")), std::nullopt);
+    EXPECT_EQ(broken.Str(QStringLiteral("LockTime")), std::nullopt);
+}
+
+TEST_F(RegIniTest, ComponentsOnOneFileKeepEachOthersValues) {
+    ASSERT_TRUE(reg->WStr(QStringLiteral("First"), QStringLiteral("1")));
+    TTheRegIniFile other(fileName);
+    other.SetArea(OptionsArea);
+    other.SetSection(QStringLiteral("Options"));
+    ASSERT_TRUE(other.WStr(QStringLiteral("Second"), QStringLiteral("2")));
+    // The file was replaced behind reg's back: its next read and write take that in.
+    EXPECT_EQ(reg->RStr(QStringLiteral("Second")), QStringLiteral("2"));
+    ASSERT_TRUE(other.WStr(QStringLiteral("Second"), QStringLiteral("3")));
+    ASSERT_TRUE(reg->WStr(QStringLiteral("Third"), QStringLiteral("4")));
+    EXPECT_EQ(RawFile(), QByteArray("[Options]\n"
+                                    "First=1\n"
+                                    "Second=3\n"
+                                    "Third=4\n"));
+    EXPECT_EQ(other.RStr(QStringLiteral("Third")), QStringLiteral("4"));
 }
 
 } // namespace
