@@ -163,6 +163,7 @@ TStoredPosition TRePosApp::ReadStored() {
 
 void TRePosApp::WriteStored(const TStoredPosition& position, bool maximized) {
     TKeyScope scope(FRegIni, WindowPositionsArea, FSectionName);
+    TTheRegIniFile::TUpdate update(FRegIni);
     FRegIni.WInt(WindowStateName, maximized ? 1 : 0);
     if (maximized)
         return;

@@ -39,7 +39,7 @@ bool TLogin::Login(bool allowAutoLogin) {
     });
 
     FSettings.SetSection(kAutoLoginSection);
-    if (allowAutoLogin && FSettings.RBool(kAutoLoginValue, false) && FSettings.ErrorCode() == 0) {
+    if (allowAutoLogin && FSettings.RBool(kAutoLoginValue, false)) {
         dlg.AutoLoginChkBox()->setChecked(true);
         QString user, password;
         if (FCredentials.ReadAutoLogin(user, password) && !user.isEmpty()) {

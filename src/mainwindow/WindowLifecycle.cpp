@@ -90,8 +90,10 @@ void TWindowLifecycle::FormCreate() {
     FPosition.LoadAppPosition(FMain);
     FSettings.SetArea(OptionsArea);
     FSettings.SetSection(QStringLiteral("Layout"));
-    const int splitter = FSettings.RInt(QStringLiteral("Splitter"), -1);
-    if (FSettings.ErrorCode() == TTheRegIniFile::ecNone) {
+    // An empty value counts as the narrowest tree; an absent one, or no number, leaves it.
+    const std::optional<QString> stored = FSettings.Str(QStringLiteral("Splitter"));
+    int splitter = -1;
+    if (stored && (stored->isEmpty() || ParseSettingsInt(*stored, splitter))) {
         QList<int> sizes = FMain.Splitter->sizes();
         const int total = std::max(sizes.value(0) + sizes.value(1), 1);
         const int tree = std::max(splitter, SplitterMinimum);
@@ -100,6 +102,7 @@ void TWindowLifecycle::FormCreate() {
 }
 
 void TWindowLifecycle::FormDestroy() {
+    TTheRegIniFile::TUpdate update(FSettings); // splitter and window place in one write
     FSettings.SetArea(OptionsArea);
     FSettings.SetSection(QStringLiteral("Layout"));
     FSettings.WInt(QStringLiteral("Splitter"), FMain.TV->width());

@@ -27,12 +27,12 @@ QString ReadZirpelPassword(TTheRegIniFile& regIni, TCredentialStore& credentials
     QString password;
     if (credentials.Read(key, password))
         return password;
-    const QString old = regIni.RStr(key, QString());
-    if (regIni.ErrorCode() != TTheRegIniFile::ecNone)
+    const std::optional<QString> old = regIni.Str(key);
+    if (!old)
         return QString();
-    if (old.isEmpty() || credentials.Write(key, old))
+    if (old->isEmpty() || credentials.Write(key, *old))
         regIni.DeleteValue(key);
-    return old;
+    return *old;
 }
 
 } // namespace
@@ -51,6 +51,8 @@ QString DefaultDataFolder() {
 }
 
 void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials) {
+    // What a start writes (version, install path, a password moved away) goes out in one write.
+    TTheRegIniFile::TUpdate update(regIni);
     options.ProxySettings = TProxySettings();
 
     regIni.SetArea(QStringLiteral("\\Software\\"));
@@ -68,20 +70,17 @@ void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& cr
     regIni.WStr(QStringLiteral("InstallPath"), ProgramFolder());
     options.ShowAsIcon = regIni.RBool(QStringLiteral("ShowAsIcon"), true);
 
-    options.DataPath = regIni.RStr(QStringLiteral("DataPath"), QString());
-    if (regIni.ErrorCode() != TTheRegIniFile::ecNone)
-        options.DataPath = DefaultDataFolder();
+    options.DataPath = regIni.Str(QStringLiteral("DataPath")).value_or(DefaultDataFolder());
 
-    const int crypt = regIni.RInt(QStringLiteral("DefaultCrypt"), 0);
     options.DefaultCrypt =
-        regIni.ErrorCode() == TTheRegIniFile::ecNone ? static_cast<std::uint8_t>(crypt) : 0;
+        static_cast<std::uint8_t>(regIni.RInt(QStringLiteral("DefaultCrypt"), 0));
 
     options.CreateBAKFiles = regIni.RBool(QStringLiteral("CreateBAKFiles"), true);
 
     // Absent means on; a present value that is no number means off.
-    options.AutoSave = regIni.RBool(QStringLiteral("AutoSave"), false);
-    if (regIni.ErrorCode() != TTheRegIniFile::ecNone)
-        options.AutoSave = true;
+    options.AutoSave = regIni.Str(QStringLiteral("AutoSave"))
+                           ? regIni.RBool(QStringLiteral("AutoSave"), false)
+                           : true;
 
     options.LockIt = regIni.RBool(QStringLiteral("LockIt"), true);
     options.LockTime = regIni.RInt(QStringLiteral("LockTime"), 30);
@@ -95,10 +94,12 @@ void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& cr
     } hotKeys[] = {{&TOptions::HotKey1, "HotKey1", 16505},
                    {&TOptions::HotKey2, "HotKey2", 16506},
                    {&TOptions::HotKey3, "HotKey3", 16507}};
+    // An empty value reads as 0; an absent one, or one that is no number, as the fallback.
     for (const auto& hotKey : hotKeys) {
-        const int value = regIni.RInt(QString::fromLatin1(hotKey.Name), 0);
+        const std::optional<QString> text = regIni.Str(QString::fromLatin1(hotKey.Name));
+        int value = 0;
         options.*hotKey.Field =
-            regIni.ErrorCode() == TTheRegIniFile::ecNone ? value : hotKey.Fallback;
+            text && (text->isEmpty() || ParseSettingsInt(*text, value)) ? value : hotKey.Fallback;
     }
 
     TZirpelSettings& zirpel = options.ZirpelSettings;
@@ -116,7 +117,8 @@ void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& cr
     options.CAPIMon = regIni.RBool(QStringLiteral("CAPIMon"), false);
 }
 
-void SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials) {
+bool SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials) {
+    TTheRegIniFile::TUpdate update(regIni);
     regIni.SetArea(OptionsArea);
     regIni.SetSection(OptionsSection);
 
@@ -148,6 +150,7 @@ void SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialSto
     regIni.WStr(QStringLiteral("ZirpelHost"), zirpel.Host);
     regIni.WInt(QStringLiteral("SMSType"), zirpel.SMSType);
     regIni.WBool(QStringLiteral("CAPIMon"), options.CAPIMon);
+    return update.Commit();
 }
 
 } // namespace vindera

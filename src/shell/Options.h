@@ -60,8 +60,9 @@ QString DefaultDataFolder();
 // Fills options from the settings; the SMS gateway password comes from the credential store.
 // Leaves the Area at \Software\Quendel Software\Vdx\ for the later users of regIni.
 void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials);
-// Writes options back; MenuFont and InstallPath are not written, the SMS gateway password goes
-// to the credential store. Write failures are ignored.
-void SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials);
+// Writes options back in one replacement of the settings file; MenuFont and InstallPath are not
+// written, the SMS gateway password goes to the credential store. False when the settings file
+// could not be written.
+bool SaveOptions(const TOptions& options, TTheRegIniFile& regIni, TCredentialStore& credentials);
 
 } // namespace vindera

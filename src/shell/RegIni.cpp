@@ -14,6 +14,9 @@
 #include <QVariant>
 
 #include <limits>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace vindera {
 
@@ -111,8 +114,8 @@ QString UnquotedText(const QString& raw) {
     return out;
 }
 
-bool ReadSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
-    const QString content = QString::fromUtf8(device.readAll());
+void ParseSettingsText(const QByteArray& bytes, QSettings::SettingsMap& map) {
+    const QString content = QString::fromUtf8(bytes);
     QString group;
     for (QStringView line : QStringView(content).split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -134,6 +137,10 @@ bool ReadSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
             key = group + QLatin1Char('/') + key;
         map.insert(key, UnquotedText(line.mid(eq + 1).toString()));
     }
+}
+
+bool ReadSettingsFile(QIODevice& device, QSettings::SettingsMap& map) {
+    ParseSettingsText(device.readAll(), map);
     return true;
 }
 
@@ -174,6 +181,20 @@ bool WriteSettingsFile(QIODevice& device, const QSettings::SettingsMap& map) {
     return device.write(text) == text.size();
 }
 
+// Puts a new file in place in one step: a failed write leaves the previous file whole.
+bool ReplaceSettingsFile(const QString& fileName, const QByteArray& text) {
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return false;
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    if (target.write(text) != text.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
 // The older form came from QSettings' own INI format with the registry path in every key.
 bool IsLegacySettingsFile(const QByteArray& content) {
     bool softwareGroup = false;
@@ -208,12 +229,12 @@ QString SettingsFileKey(const QString& keyPath, const QString& what) {
     return path;
 }
 
-bool MigrateLegacySettingsFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    file.close();
+namespace {
+
+// Rewrites fileName, whose text is content, when that is of the older form; migrated is the
+// new text then.
+bool MigrateLegacySettingsText(const QString& fileName, const QByteArray& content,
+                               QByteArray& migrated) {
     if (!IsLegacySettingsFile(content))
         return false;
 
@@ -244,15 +265,23 @@ bool MigrateLegacySettingsFile(const QString& fileName) {
         }
     }
 
-    QSaveFile target(fileName);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray text = SettingsFileText(map);
-    if (target.write(text) != text.size()) {
-        target.cancelWriting();
+    if (!ReplaceSettingsFile(fileName, text))
         return false;
-    }
-    return target.commit();
+    migrated = text;
+    return true;
+}
+
+} // namespace
+
+bool MigrateLegacySettingsFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+    QByteArray migrated;
+    return MigrateLegacySettingsText(fileName, content, migrated);
 }
 
 QString TTheRegIniFile::DefaultFileName() {
@@ -261,7 +290,7 @@ QString TTheRegIniFile::DefaultFileName() {
 }
 
 TTheRegIniFile::TTheRegIniFile(const QString& fileName) : FFileName(fileName) {
-    MigrateLegacySettingsFile(FFileName);
+    Load();
 }
 
 TTheRegIniFile::~TTheRegIniFile() = default;
@@ -304,47 +333,166 @@ QString TTheRegIniFile::FullKey(const QString& what) const {
     return SettingsFileKey(KeyPath(), what);
 }
 
-// A fresh QSettings for every operation: it sees what other components wrote meanwhile, and a
-// failed write does not leave its error status behind for the next one.
-std::unique_ptr<QSettings> TTheRegIniFile::Open() const {
-    return std::make_unique<QSettings>(FFileName, SettingsFileFormat());
+namespace {
+
+template <class Stamp> Stamp StampFrom(const struct stat& info) {
+    return {true,
+            static_cast<qint64>(info.st_dev),
+            static_cast<qint64>(info.st_ino),
+            static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-QString TTheRegIniFile::RStr(const QString& what, const QString& defaultValue) {
-    FErrorCode = ecNone;
-    if (!CheckPath())
-        return defaultValue;
-    const auto settings = Open();
-    const QString key = FullKey(what);
-    if (settings->status() == QSettings::AccessError || !settings->contains(key)) {
-        FErrorCode = ecRead;
-        return defaultValue;
+} // namespace
+
+TTheRegIniFile::TStamp TTheRegIniFile::StampOfFile(const QString& fileName) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return TStamp();
+    return StampFrom<TStamp>(info);
+}
+
+TTheRegIniFile::TStamp TTheRegIniFile::StampOfHandle(int handle) {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0)
+        return TStamp();
+    return StampFrom<TStamp>(info);
+}
+
+void TTheRegIniFile::Load() {
+    FValues.clear();
+    FUnreadable = false;
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FStamp = StampOfFile(FFileName);
+        FUnreadable = FStamp.Exists;
+        return;
     }
-    QString text = ValueText(settings->value(key));
+    // The version read is the one the open handle points at, whoever replaces the file next.
+    FStamp = StampOfHandle(file.handle());
+    const QByteArray content = file.readAll();
+    file.close();
+    QByteArray migrated;
+    if (MigrateLegacySettingsText(FFileName, content, migrated)) {
+        FStamp = StampOfFile(FFileName);
+        ParseSettingsText(migrated, FValues);
+    } else {
+        ParseSettingsText(content, FValues);
+    }
+}
+
+// Checking costs one stat; the file is read again only when another writer replaced it.
+void TTheRegIniFile::Refresh() {
+    if (StampOfFile(FFileName) != FStamp)
+        Load();
+}
+
+bool TTheRegIniFile::Flush() {
+    if (FPending.isEmpty())
+        return true;
+    const QMap<QString, std::optional<QString>> pending = std::exchange(FPending, {});
+    Refresh(); // keeps what another writer put in meanwhile
+    if (FUnreadable)
+        return false; // writing would lose what cannot be read
+    QSettings::SettingsMap values = FValues;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (it.value())
+            values.insert(it.key(), *it.value());
+        else
+            values.remove(it.key());
+    }
+    if (!ReplaceSettingsFile(FFileName, SettingsFileText(values)))
+        return false;
+    FValues = std::move(values);
+    FStamp = StampOfFile(FFileName);
+    return true;
+}
+
+bool TTheRegIniFile::Set(const QString& what, std::optional<QString> value) {
+    if (!CheckPath())
+        return false;
+    FPending.insert(FullKey(what), std::move(value));
+    return FUpdates > 0 || Flush();
+}
+
+TTheRegIniFile::TUpdate::TUpdate(TTheRegIniFile& settings) : FSettings(settings) {
+    ++FSettings.FUpdates;
+}
+
+TTheRegIniFile::TUpdate::~TUpdate() {
+    Commit();
+}
+
+bool TTheRegIniFile::TUpdate::Commit() {
+    if (FDone)
+        return FResult;
+    FDone = true;
+    FResult = --FSettings.FUpdates > 0 || FSettings.Flush();
+    return FResult;
+}
+
+std::optional<QString> TTheRegIniFile::Str(const QString& what) {
+    if (!CheckPath())
+        return std::nullopt;
+    const QString key = FullKey(what);
+    QString text;
+    if (const auto held = FPending.constFind(key); held != FPending.cend()) {
+        if (!held.value())
+            return std::nullopt;
+        text = *held.value();
+    } else {
+        Refresh();
+        const auto stored = FValues.constFind(key);
+        if (stored == FValues.cend())
+            return std::nullopt;
+        text = ValueText(stored.value());
+    }
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
         text.truncate(nul);
     return text;
 }
 
-void TTheRegIniFile::WStr(const QString& what, const QString& value) {
-    FErrorCode = ecNone;
-    if (!CheckPath())
-        return;
-    const auto settings = Open();
-    settings->setValue(FullKey(what), value);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        FErrorCode = ecWrite;
+std::optional<int> TTheRegIniFile::Int(const QString& what) {
+    const std::optional<QString> text = Str(what);
+    int value = 0;
+    if (!text || !ParseSettingsInt(*text, value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> TTheRegIniFile::Bool(const QString& what) {
+    const std::optional<QString> text = Str(what);
+    int ignored = 0;
+    if (!text || !ParseSettingsInt(*text, ignored))
+        return std::nullopt;
+    return *text == QLatin1String("1");
 }
 
 QByteArray TTheRegIniFile::RStr(const QString& what, const QByteArray& defaultValue) {
-    const QString text = RStr(what, QString());
-    return FErrorCode == ecNone ? ToAnsi(text) : defaultValue;
+    const std::optional<QString> text = Str(what);
+    return text ? ToAnsi(*text) : defaultValue;
 }
 
-void TTheRegIniFile::WStr(const QString& what, const QByteArray& value) {
-    WStr(what, FromAnsi(value));
+bool TTheRegIniFile::WStr(const QString& what, const QString& value) {
+    return Set(what, value);
+}
+
+bool TTheRegIniFile::WStr(const QString& what, const QByteArray& value) {
+    return Set(what, FromAnsi(value));
+}
+
+bool TTheRegIniFile::WInt(const QString& what, int value) {
+    return Set(what, QString::number(value));
+}
+
+bool TTheRegIniFile::WBool(const QString& what, bool value) {
+    return Set(what, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TTheRegIniFile::DeleteValue(const QString& what) {
+    return Set(what, std::nullopt);
 }
 
 bool ParseSettingsInt(const QString& text, int& value) {
@@ -376,47 +524,6 @@ bool ParseSettingsInt(const QString& text, int& value) {
     }
     value = static_cast<int>(acc);
     return true;
-}
-
-int TTheRegIniFile::RInt(const QString& what, int defaultValue) {
-    const QString text = RStr(what, QString());
-    if (text.isEmpty())
-        return defaultValue; // keeps the read's ErrorCode: 1 when absent
-    int value = 0;
-    if (!ParseSettingsInt(text, value)) {
-        FErrorCode = ecNotNumber;
-        return defaultValue;
-    }
-    return value;
-}
-
-void TTheRegIniFile::WInt(const QString& what, int value) {
-    WStr(what, QString::number(value));
-}
-
-bool TTheRegIniFile::RBool(const QString& what, bool defaultValue) {
-    const QString text = RStr(what, QString());
-    if (text.isEmpty())
-        return defaultValue;
-    int ignored = 0;
-    if (!ParseSettingsInt(text, ignored))
-        return defaultValue; // ErrorCode stays 0
-    return text == QLatin1String("1");
-}
-
-void TTheRegIniFile::WBool(const QString& what, bool value) {
-    WStr(what, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-void TTheRegIniFile::DeleteValue(const QString& what) {
-    FErrorCode = ecNone;
-    if (!CheckPath())
-        return;
-    const auto settings = Open();
-    settings->remove(FullKey(what));
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        FErrorCode = ecDeleteValue;
 }
 
 } // namespace vindera

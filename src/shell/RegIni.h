@@ -3,10 +3,11 @@
 #include "shell/Message.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QSettings>
 #include <QString>
 
-#include <memory>
+#include <optional>
 
 namespace vindera {
 
@@ -15,18 +16,12 @@ namespace vindera {
 // Software\Quendel Software\Vdx is the file itself, each key below it a group ([Options],
 // [AutoLogIn], [Layout], [Window Positions]), the product key's values sit in [General].
 // A file in the older form, everything under one [Software] group, is rewritten on first use.
+//
+// The file is read once, when the object is made, and again only when another writer has
+// replaced it since. Every write replaces the whole file atomically; writes made while a
+// TUpdate lives go out together in one replacement.
 class TTheRegIniFile {
 public:
-    // ErrorCode values.
-    enum {
-        ecNone = 0,
-        ecRead = 1,      // reading failed or the value is absent
-        ecNotNumber = 2, // present but not a decimal integer (integer readers)
-        ecDeleteValue = 3,
-        ecDeleteKey = 4,
-        ecWrite = 5,
-    };
-
     // $XDG_CONFIG_HOME/Vindera/Vindera.conf
     static QString DefaultFileName();
 
@@ -41,27 +36,54 @@ public:
     void SetArea(const QString& area);
     QString Section() const { return FSection; }
     void SetSection(const QString& section) { FSection = section; }
-    // Result of the last read, write or delete.
-    int ErrorCode() const { return FErrorCode; }
 
-    QString RStr(const QString& what, const QString& defaultValue = QString());
+    // Holds the writes back while it lives; the outermost update replaces the file once with
+    // all of them when it commits or ends.
+    class TUpdate {
+    public:
+        explicit TUpdate(TTheRegIniFile& settings);
+        ~TUpdate();
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+        // False when the file could not be written; the values then stay as they were. An
+        // update inside another one leaves the writing to the outer one and gives true.
+        bool Commit();
+
+    private:
+        TTheRegIniFile& FSettings;
+        bool FDone = false;
+        bool FResult = true;
+    };
+
+    // Empty (nullopt) when the value is absent, or when Area or Section is missing.
+    std::optional<QString> Str(const QString& what);
+    // Also empty when the text is empty or no decimal integer (ParseSettingsInt).
+    std::optional<int> Int(const QString& what);
+    // "1" is true, any other integer false; empty where Int is.
+    std::optional<bool> Bool(const QString& what);
+
+    QString RStr(const QString& what, const QString& defaultValue = QString()) {
+        return Str(what).value_or(defaultValue);
+    }
     QString RStr(const QString& what, const char* defaultValue) {
         return RStr(what, QString::fromUtf8(defaultValue));
     }
-    void WStr(const QString& what, const QString& value);
-    void WStr(const QString& what, const char* value) { WStr(what, QString::fromUtf8(value)); }
-
     // 8-bit text in the ANSI code page (Windows-1252), stored as the text it stands for.
     QByteArray RStr(const QString& what, const QByteArray& defaultValue);
-    void WStr(const QString& what, const QByteArray& value);
+    int RInt(const QString& what, int defaultValue) { return Int(what).value_or(defaultValue); }
+    bool RBool(const QString& what, bool defaultValue) { return Bool(what).value_or(defaultValue); }
 
-    int RInt(const QString& what, int defaultValue);
-    void WInt(const QString& what, int value);
-    bool RBool(const QString& what, bool defaultValue);
-    void WBool(const QString& what, bool value);
-
+    // Each write is false when the file could not be written (or Area or Section is missing);
+    // the value then stays as it was. Inside a TUpdate the writing waits for its commit.
+    bool WStr(const QString& what, const QString& value);
+    bool WStr(const QString& what, const char* value) {
+        return WStr(what, QString::fromUtf8(value));
+    }
+    bool WStr(const QString& what, const QByteArray& value);
+    bool WInt(const QString& what, int value);
+    bool WBool(const QString& what, bool value);
     // Removes one value; a value that is not there is no failure.
-    void DeleteValue(const QString& what);
+    bool DeleteValue(const QString& what);
 
     // Area and Section joined to the key path, '\' separated ("Software\Quendel Software").
     QString KeyPath() const;
@@ -72,14 +94,31 @@ public:
 
 private:
     static TMessagePresenter*& ComplaintsSlot();
+    // What identifies one version of the file on disk.
+    struct TStamp {
+        bool Exists = false;
+        qint64 Device = 0, Inode = 0, Size = 0, Modified = 0, Changed = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+
+    static TStamp StampOfFile(const QString& fileName);
+    static TStamp StampOfHandle(int handle);
+
     bool CheckPath();
     QString FullKey(const QString& what) const;
-    std::unique_ptr<QSettings> Open() const;
+    void Load();
+    void Refresh();
+    bool Set(const QString& what, std::optional<QString> value);
+    bool Flush();
 
     QString FFileName;
     QString FArea;
     QString FSection;
-    int FErrorCode = ecNone;
+    QSettings::SettingsMap FValues; // the file as last read or written
+    TStamp FStamp;                  // ... and which version of it that was
+    bool FUnreadable = false;       // there, but could not be read: never overwritten
+    QMap<QString, std::optional<QString>> FPending; // held back by an update; empty: removed
+    int FUpdates = 0;
 };
 
 // The settings file's format: plain "[Group]" and "key=value" lines in UTF-8, values as they

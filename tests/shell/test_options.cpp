@@ -13,6 +13,9 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace vindera;
 
 namespace {
@@ -31,6 +34,61 @@ void EnsureApplication() {
     }();
     (void)app;
 }
+
+// Watches the settings file's folder: how often the file was opened, how often a new file took
+// its place, and how often it was changed in place.
+class FileEvents {
+public:
+    explicit FileEvents(const QString& fileName)
+        : name(QFileInfo(fileName).fileName().toLocal8Bit()),
+          fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd >= 0)
+            watch = inotify_add_watch(fd, QFile::encodeName(QFileInfo(fileName).absolutePath()),
+                                      IN_OPEN | IN_MOVED_TO | IN_CREATE | IN_MODIFY);
+    }
+    ~FileEvents() {
+        if (fd >= 0)
+            close(fd);
+    }
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
+
+    bool Valid() const { return fd >= 0 && watch >= 0; }
+
+    struct Counts {
+        int Opened = 0;
+        int Replaced = 0; // renamed into place or made anew under its name
+        int Modified = 0;
+    };
+    // What happened since the last call; the kernel queues the events as the calls happen.
+    Counts Take() {
+        Counts counts;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || name != event->name)
+                    continue;
+                if (event->mask & IN_OPEN)
+                    ++counts.Opened;
+                if (event->mask & (IN_MOVED_TO | IN_CREATE))
+                    ++counts.Replaced;
+                if (event->mask & IN_MODIFY)
+                    ++counts.Modified;
+            }
+        }
+        return counts;
+    }
+
+private:
+    QByteArray name;
+    int fd = -1;
+    int watch = -1;
+};
 
 // Every field away from its default, so that a default is seen only where it was set.
 TOptions Scrambled() {
@@ -261,6 +319,50 @@ TEST_F(OptionsTest, SaveWritesTheListedValuesAsTextAndLoadReadsThemBack) {
     EXPECT_EQ(loaded.ZirpelSettings.Host, QStringLiteral("sms.example.net"));
     EXPECT_EQ(loaded.ZirpelSettings.SMSType, saved.ZirpelSettings.SMSType);
     EXPECT_EQ(loaded.CAPIMon, saved.CAPIMon);
+}
+
+TEST_F(OptionsTest, LoadReadsTheFileOnceAndEachLoadOrSaveReplacesItOnce) {
+    TOptions o = Scrambled();
+    o.ZirpelSettings.Password = QString();
+    SaveOptions(o, *reg, credentials); // a file with every value in it
+    ASSERT_TRUE(RawFile().contains("HotKey3=3"));
+
+    FileEvents events(SettingsFile());
+    ASSERT_TRUE(events.Valid());
+    TTheRegIniFile nextStart;
+    TOptions loaded;
+    LoadOptions(loaded, nextStart, credentials);
+    FileEvents::Counts counts = events.Take();
+    EXPECT_EQ(loaded.HotKey3, 3);
+    EXPECT_EQ(loaded.LastUserName, QStringLiteral("scrambled"));
+    EXPECT_EQ(counts.Opened, 1) << "one read serves every value";
+    EXPECT_EQ(counts.Replaced, 1) << "version and install path are written together";
+    EXPECT_EQ(counts.Modified, 0) << "the file is only ever replaced whole";
+
+    loaded.LockTime = 77;
+    loaded.ZirpelSettings.Username = QStringLiteral("anders");
+    EXPECT_TRUE(SaveOptions(loaded, nextStart, credentials));
+    EXPECT_TRUE(SaveOptions(loaded, nextStart, credentials));
+    counts = events.Take();
+    EXPECT_EQ(counts.Replaced, 2) << "one replacement per save";
+    EXPECT_EQ(counts.Opened, 0) << "nobody else changed the file since it was read";
+    EXPECT_EQ(counts.Modified, 0);
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("LockTime")), QVariant(QStringLiteral("77")));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("ZirpelUsername")),
+              QVariant(QStringLiteral("anders")));
+}
+
+TEST_F(OptionsTest, SaveSaysWhenTheFileCannotBeWritten) {
+    // A plain file stands where the settings folder should be.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TTheRegIniFile broken(blocker.fileName() + QStringLiteral("/Vindera.conf"));
+    TOptions o = Scrambled();
+    o.ZirpelSettings.Password = QString();
+    EXPECT_FALSE(SaveOptions(o, broken, credentials));
+    EXPECT_TRUE(SaveOptions(o, *reg, credentials));
+    EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("LockTime")), QVariant(QStringLiteral("999")));
 }
 
 TEST_F(OptionsTest, UserEditedMenuFontSurvivesEverySave) {

@@ -52,6 +52,10 @@ protected:
         QSettings settings(fileName, SettingsFileFormat());
         settings.setValue(key, value);
     }
+    QByteArray RawFile() const {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QTemporaryDir dir;
     QString fileName;
@@ -74,6 +78,8 @@ TEST(RegIniDefaults, FileLivesUnderTheUsersConfigFolder) {
 
 // --- Reading numbers and Booleans: one row per stored text ---
 
+// The error columns say what the getters without a default tell apart: 1 the value is absent,
+// 2 it is there but no number, 0 anything else.
 struct ReadCase {
     std::optional<const char*> stored; // nullopt: the value is absent
     int intValue;
@@ -81,6 +87,18 @@ struct ReadCase {
     bool boolValue;
     int boolError;
 };
+
+int IntError(TTheRegIniFile& reg, const QString& what) {
+    const std::optional<QString> text = reg.Str(what);
+    if (!text)
+        return 1;
+    return text->isEmpty() || reg.Int(what) ? 0 : 2;
+}
+
+// A text that is no number gives the default without being told apart.
+int BoolError(TTheRegIniFile& reg, const QString& what) {
+    return reg.Str(what) ? 0 : 1;
+}
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
     if (c.stored)
@@ -97,13 +115,13 @@ TEST_P(RegIniReadTest, IntAndBoolFollowTheStoredText) {
     if (c.stored)
         Store(OptionsGroup + QStringLiteral("Value"), QString::fromUtf8(*c.stored));
 
-    reg->WStr(QStringLiteral("Other"), QStringLiteral("x")); // leaves ErrorCode 0 before each read
+    EXPECT_TRUE(reg->WStr(QStringLiteral("Other"), QStringLiteral("x"))); // a write in between
     EXPECT_EQ(reg->RInt(QStringLiteral("Value"), 42), c.intValue);
-    EXPECT_EQ(reg->ErrorCode(), c.intError) << "RInt";
+    EXPECT_EQ(IntError(*reg, QStringLiteral("Value")), c.intError) << "RInt";
 
-    reg->WStr(QStringLiteral("Other"), QStringLiteral("x"));
+    EXPECT_TRUE(reg->WStr(QStringLiteral("Other"), QStringLiteral("x")));
     EXPECT_EQ(reg->RBool(QStringLiteral("Value"), true), c.boolValue);
-    EXPECT_EQ(reg->ErrorCode(), c.boolError) << "RBool";
+    EXPECT_EQ(BoolError(*reg, QStringLiteral("Value")), c.boolError) << "RBool";
 
     EXPECT_TRUE(presenter.Shown.empty());
 }
@@ -126,13 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Texts ---
 
-TEST_F(RegIniTest, AbsentTextGivesTheDefaultWithErrorOne) {
+TEST_F(RegIniTest, AbsentTextGivesTheDefaultOrNothing) {
     EXPECT_EQ(reg->RStr(QStringLiteral("Missing"), QStringLiteral("Tahoma")),
               QStringLiteral("Tahoma"));
-    EXPECT_EQ(reg->ErrorCode(), TTheRegIniFile::ecRead);
+    EXPECT_EQ(reg->Str(QStringLiteral("Missing")), std::nullopt);
     Store(OptionsGroup + QStringLiteral("Empty"), QString());
     EXPECT_EQ(reg->RStr(QStringLiteral("Empty"), QStringLiteral("Tahoma")), QString());
-    EXPECT_EQ(reg->ErrorCode(), TTheRegIniFile::ecNone);
+    EXPECT_EQ(reg->Str(QStringLiteral("Empty")), std::optional<QString>(QString()));
 }
 
 TEST_F(RegIniTest, TextsSurviveTheFileUnchanged) {
@@ -146,8 +164,7 @@ TEST_F(RegIniTest, TextsSurviveTheFileUnchanged) {
         QString(5000, QLatin1Char('x')) + QStringLiteral("end"),
     };
     for (const QString& text : texts) {
-        reg->WStr(QStringLiteral("Text"), text);
-        EXPECT_EQ(reg->ErrorCode(), 0);
+        EXPECT_TRUE(reg->WStr(QStringLiteral("Text"), text));
         TTheRegIniFile other(fileName);
         other.SetArea(OptionsArea);
         other.SetSection(QStringLiteral("Options"));
@@ -187,20 +204,18 @@ TEST_F(RegIniTest, EightBitTextIsStoredAsTheAnsiCharactersItStandsFor) {
     EXPECT_EQ(Stored(OptionsGroup + QStringLiteral("AutoLoginId")).toString(),
               QStringLiteral("Straße € QUJD+/="));
     EXPECT_EQ(reg->RStr(QStringLiteral("AutoLoginId"), QByteArray("default")), bytes);
-    EXPECT_EQ(reg->ErrorCode(), 0);
+    EXPECT_TRUE(reg->Str(QStringLiteral("AutoLoginId")).has_value());
     EXPECT_EQ(reg->RStr(QStringLiteral("Missing"), QByteArray("default")), QByteArray("default"));
-    EXPECT_EQ(reg->ErrorCode(), TTheRegIniFile::ecRead);
+    EXPECT_EQ(reg->Str(QStringLiteral("Missing")), std::nullopt);
 }
 
 TEST_F(RegIniTest, DeleteValueRemovesOnlyThatValue) {
     reg->WStr(QStringLiteral("Gone"), QStringLiteral("1"));
     reg->WStr(QStringLiteral("Kept"), QStringLiteral("2"));
-    reg->DeleteValue(QStringLiteral("Gone"));
-    EXPECT_EQ(reg->ErrorCode(), 0);
+    EXPECT_TRUE(reg->DeleteValue(QStringLiteral("Gone")));
     EXPECT_FALSE(Contains(OptionsGroup + QStringLiteral("Gone")));
     EXPECT_EQ(reg->RStr(QStringLiteral("Kept"), QString()), QStringLiteral("2"));
-    reg->DeleteValue(QStringLiteral("NeverThere"));
-    EXPECT_EQ(reg->ErrorCode(), 0);
+    EXPECT_TRUE(reg->DeleteValue(QStringLiteral("NeverThere")));
 }
 
 // --- Key paths ---
@@ -223,8 +238,7 @@ TEST_P(RegIniPathTest, AreaAndSectionMakeTheGroup) {
     reg->SetArea(QString::fromUtf8(c.area));
     reg->SetSection(QString::fromUtf8(c.section));
     EXPECT_EQ(reg->KeyPath(), QString::fromUtf8(c.keyPath));
-    reg->WInt(QStringLiteral("Left"), 17);
-    EXPECT_EQ(reg->ErrorCode(), 0);
+    EXPECT_TRUE(reg->WInt(QStringLiteral("Left"), 17));
     EXPECT_EQ(Stored(QString::fromUtf8(c.key)).toString(), QStringLiteral("17"));
 
     // A second component on the same file, as the window positions use it.
@@ -251,7 +265,7 @@ TEST_F(RegIniTest, SectionsDoNotSeeEachOthersValues) {
     reg->WStr(QStringLiteral("Splitter"), QStringLiteral("150"));
     reg->SetSection(QStringLiteral("Layout"));
     EXPECT_EQ(reg->RInt(QStringLiteral("Splitter"), 99), 99);
-    EXPECT_EQ(reg->ErrorCode(), TTheRegIniFile::ecRead);
+    EXPECT_EQ(reg->Str(QStringLiteral("Splitter")), std::nullopt);
 }
 
 // --- Missing Area or Section ---
@@ -266,19 +280,19 @@ TEST_F(RegIniTest, MissingAreaOrSectionIsReportedAndNothingHappens) {
         presenter.Shown.clear();
         reg->SetArea(OptionsArea);
         reg->SetSection(QStringLiteral("Options"));
-        reg->RStr(QStringLiteral("Absent"), QString());
-        ASSERT_EQ(reg->ErrorCode(), TTheRegIniFile::ecRead);
+        ASSERT_EQ(reg->Str(QStringLiteral("Absent")), std::nullopt);
 
+        // Each refused call shows its box at once.
         reg->SetArea(QString::fromUtf8(c.area));
         reg->SetSection(QString::fromUtf8(c.section));
         EXPECT_EQ(reg->RStr(QStringLiteral("X"), QStringLiteral("def")), QStringLiteral("def"));
-        EXPECT_EQ(reg->ErrorCode(), 0);
+        EXPECT_EQ(presenter.Shown.size(), 1u);
         EXPECT_EQ(reg->RInt(QStringLiteral("X"), 7), 7);
-        EXPECT_EQ(reg->ErrorCode(), 0);
+        EXPECT_EQ(presenter.Shown.size(), 2u);
         EXPECT_TRUE(reg->RBool(QStringLiteral("X"), true));
-        EXPECT_EQ(reg->ErrorCode(), 0);
-        reg->WStr(QStringLiteral("Written"), QStringLiteral("1"));
-        EXPECT_EQ(reg->ErrorCode(), 0);
+        EXPECT_EQ(presenter.Shown.size(), 3u);
+        EXPECT_FALSE(reg->WStr(QStringLiteral("Written"), QStringLiteral("1")))
+            << "nothing was written";
 
         ASSERT_EQ(presenter.Shown.size(), 4u);
         for (const TMessageRequest& shown : presenter.Shown) {
@@ -292,7 +306,7 @@ TEST_F(RegIniTest, MissingAreaOrSectionIsReportedAndNothingHappens) {
 
 // --- Write failures ---
 
-TEST_F(RegIniTest, WriteFailureSetsErrorFiveAndTheNextOperationResetsIt) {
+TEST_F(RegIniTest, WriteFailureIsReturnedAndLeavesTheValueAsItWas) {
     // The folder of the file cannot be made: a plain file stands where it should be.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile file(blocker);
@@ -302,17 +316,77 @@ TEST_F(RegIniTest, WriteFailureSetsErrorFiveAndTheNextOperationResetsIt) {
     broken.SetArea(OptionsArea);
     broken.SetSection(QStringLiteral("Options"));
 
-    broken.WStr(QStringLiteral("LastUserName"), QStringLiteral("anna"));
-    EXPECT_EQ(broken.ErrorCode(), TTheRegIniFile::ecWrite);
-    broken.WInt(QStringLiteral("LockTime"), 30);
-    EXPECT_EQ(broken.ErrorCode(), TTheRegIniFile::ecWrite);
+    EXPECT_FALSE(broken.WStr(QStringLiteral("LastUserName"), QStringLiteral("anna")));
+    EXPECT_FALSE(broken.WInt(QStringLiteral("LockTime"), 30));
     EXPECT_EQ(broken.RStr(QStringLiteral("LastUserName"), QStringLiteral("def")),
               QStringLiteral("def"));
-    EXPECT_EQ(broken.ErrorCode(), TTheRegIniFile::ecRead);
+    EXPECT_EQ(broken.Str(QStringLiteral("LastUserName")), std::nullopt);
     EXPECT_TRUE(presenter.Shown.empty()) << "write failures are not reported";
 
-    reg->WStr(QStringLiteral("LastUserName"), QStringLiteral("anna"));
-    EXPECT_EQ(reg->ErrorCode(), 0);
+    EXPECT_TRUE(reg->WStr(QStringLiteral("LastUserName"), QStringLiteral("anna")));
+}
+
+// --- One file, read once, written once per update ---
+
+TEST_F(RegIniTest, WritesOfAnUpdateGoOutTogether) {
+    ASSERT_TRUE(reg->WStr(QStringLiteral("Gone"), QStringLiteral("1")));
+    const QByteArray before = RawFile();
+    {
+        TTheRegIniFile::TUpdate update(*reg);
+        EXPECT_TRUE(reg->WStr(QStringLiteral("Name"), QStringLiteral("anna")));
+        EXPECT_TRUE(reg->WInt(QStringLiteral("LockTime"), 45));
+        EXPECT_TRUE(reg->DeleteValue(QStringLiteral("Gone")));
+        {
+            TTheRegIniFile::TUpdate inner(*reg);
+            EXPECT_TRUE(reg->WBool(QStringLiteral("On"), true));
+            EXPECT_TRUE(inner.Commit()) << "the outer update writes";
+        }
+        // Held back, yet the component reads what it was told.
+        EXPECT_EQ(RawFile(), before);
+        EXPECT_EQ(reg->RStr(QStringLiteral("Name")), QStringLiteral("anna"));
+        EXPECT_EQ(reg->Int(QStringLiteral("LockTime")), 45);
+        EXPECT_EQ(reg->Str(QStringLiteral("Gone")), std::nullopt);
+        EXPECT_EQ(reg->Bool(QStringLiteral("On")), true);
+        EXPECT_TRUE(update.Commit());
+    }
+    EXPECT_EQ(RawFile(), QByteArray("[Options]\n"
+                                    "LockTime=45\n"
+                                    "Name=anna\n"
+                                    "On=1\n"));
+}
+
+TEST_F(RegIniTest, FailedUpdateLeavesEveryValueAsItWas) {
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TTheRegIniFile broken(blocker + QStringLiteral("/Vindera.conf"));
+    broken.SetArea(OptionsArea);
+    broken.SetSection(QStringLiteral("Options"));
+    TTheRegIniFile::TUpdate update(broken);
+    broken.WStr(QStringLiteral("LastUserName"), QStringLiteral("anna"));
+    broken.WInt(QStringLiteral("LockTime"), 45);
+    EXPECT_FALSE(update.Commit());
+    EXPECT_FALSE(update.Commit()) << "asked again, the answer stays";
+    EXPECT_EQ(broken.Str(QStringLiteral("LastUserName")), std::nullopt);
+    EXPECT_EQ(broken.Str(QStringLiteral("LockTime")), std::nullopt);
+}
+
+TEST_F(RegIniTest, ComponentsOnOneFileKeepEachOthersValues) {
+    ASSERT_TRUE(reg->WStr(QStringLiteral("First"), QStringLiteral("1")));
+    TTheRegIniFile other(fileName);
+    other.SetArea(OptionsArea);
+    other.SetSection(QStringLiteral("Options"));
+    ASSERT_TRUE(other.WStr(QStringLiteral("Second"), QStringLiteral("2")));
+    // The file was replaced behind reg's back: its next read and write take that in.
+    EXPECT_EQ(reg->RStr(QStringLiteral("Second")), QStringLiteral("2"));
+    ASSERT_TRUE(other.WStr(QStringLiteral("Second"), QStringLiteral("3")));
+    ASSERT_TRUE(reg->WStr(QStringLiteral("Third"), QStringLiteral("4")));
+    EXPECT_EQ(RawFile(), QByteArray("[Options]\n"
+                                    "First=1\n"
+                                    "Second=3\n"
+                                    "Third=4\n"));
+    EXPECT_EQ(other.RStr(QStringLiteral("Third")), QStringLiteral("4"));
 }
 
 } // namespace
