@@ -6,6 +6,7 @@
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
+#include "util/CivilDate.h"
 #include "util/ParallelParts.h"
 
 #include <QCryptographicHash>
@@ -78,46 +79,28 @@ void AppendDate(QByteArray& out, int year, int month, int day, bool v4) {
     AppendDigits(out, day, 2);
 }
 
+// The proleptic Gregorian date and time of ms since 1970-01-01 00:00, as QDate and QTime
+// give it, without asking the calendar for each part.
 struct TCivil {
-    int Year = 0, Month = 0, Day = 0;
+    TCivilDate Date;
     int Seconds = 0; // of the day
 };
 
-qint64 FloorDiv(qint64 value, qint64 step) {
-    const qint64 q = value / step;
-    return q * step > value ? q - 1 : q;
-}
-
-// The proleptic Gregorian date and time of ms since 1970-01-01 00:00, as QDate and QTime
-// give it, without asking the calendar for each part.
 TCivil CivilOf(qint64 ms) {
     constexpr qint64 dayMs = 86400000;
     const qint64 days = FloorDiv(ms, dayMs);
-    TCivil civil;
-    civil.Seconds = int((ms - days * dayMs) / 1000);
-    // Days to year, month and day in eras of 400 years that begin on 1 March.
-    const qint64 z = days + 719468;
-    const qint64 era = FloorDiv(z, 146097);
-    const qint64 dayOfEra = z - era * 146097;
-    const qint64 yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
-    civil.Day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    civil.Month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    civil.Year = int(yearOfEra + era * 400 + (civil.Month <= 2 ? 1 : 0));
-    return civil;
+    return {CivilFromDays(days), int((ms - days * dayMs) / 1000)};
 }
 
 bool AppendBirthday(QByteArray& out, TDateTime value, bool v4) {
     qint64 wall = 0;
     if (value == 0 || !DateTimeToWallClockMs(value, wall))
         return false;
-    const TCivil date = CivilOf(wall);
+    const TCivilDate date = CivilOf(wall).Date;
     if (date.Year < 1 || date.Year > 9999)
         return false;
     out.append("BDAY:");
-    AppendDate(out, IsYearlessBirthday(value) ? -1 : date.Year, date.Month, date.Day, v4);
+    AppendDate(out, IsYearlessBirthday(value) ? -1 : int(date.Year), date.Month, date.Day, v4);
     out.append("\r\n");
     return true;
 }
@@ -186,10 +169,10 @@ bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offs
     if (value == 0 || !offsets.ToUtc(value, utc))
         return false;
     const TCivil time = CivilOf(utc);
-    if (time.Year < 1 || time.Year > 9999)
+    if (time.Date.Year < 1 || time.Date.Year > 9999)
         return false;
     out.append("REV:");
-    AppendDate(out, time.Year, time.Month, time.Day, v4);
+    AppendDate(out, int(time.Date.Year), time.Date.Month, time.Date.Day, v4);
     out.append('T');
     AppendDigits(out, time.Seconds / 3600, 2);
     if (!v4)

@@ -2,6 +2,7 @@
 
 #include "model/Birthday.h"
 #include "model/DateTime.h"
+#include "util/CivilDate.h"
 #include "util/ParallelParts.h"
 
 #include <algorithm>
@@ -36,10 +37,10 @@ bool WholeDay(double value, qint64& day) {
     return true;
 }
 
-constexpr qint64 DaysPerEra = 146097; // 400 Gregorian years
 // Day count since 30 December 1899 + EraShift: days since 1 March of year 0, moved on by whole
-// eras so that every day count within MaxDays gives a positive number.
-constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
+// eras so that every day count within MaxDays gives a positive number (25569 days lie between
+// 30 December 1899 and 1 January 1970).
+constexpr qint64 EraShift = MarchZeroTo1970 - 25569 + 16 * DaysPerEra;
 // The days the window marks one by one: 1 March 1600, the first of an era, and the two eras
 // after it, which hold the birth dates of every living person. A day outside is tested on
 // its own.
@@ -84,40 +85,11 @@ inline std::uint32_t WindowBit(double value) {
     return TestAlone ^ ((offset ^ TestAlone) & (0u - usual));
 }
 
-// Days from 1 March of the first year of an era to 1 March of its year yearOfEra.
-constexpr unsigned YearStart(unsigned yearOfEra) {
-    return yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100;
-}
-
-// The day of a March-based year (0: 1 March, 365: 29 February) of a month and day.
-constexpr unsigned DayOfMarchYear(int month, int day) {
-    return static_cast<unsigned>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
-}
 constexpr unsigned February29 = DayOfMarchYear(2, 29);
-
-// Whether the March-based year yearOfEra of an era ends with a 29 February: its January
-// and February lie in the calendar year after it.
-constexpr bool EndsInLeapDay(unsigned yearOfEra) {
-    const unsigned year = yearOfEra + 1;
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-struct TMarchYear {
-    unsigned Year = 0; // of the era, 0 to 399
-    unsigned Day = 0;  // of the March-based year
-};
-
-// Splits a day of the era into its March-based year and day.
-constexpr TMarchYear SplitDayOfEra(unsigned dayOfEra) {
-    const unsigned year = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    return {year, dayOfEra - YearStart(year)};
-}
 
 // The year of a valid day count, split its day of the era.
 int YearOf(qint64 dayCount, TMarchYear split) {
-    const qint64 era = (dayCount + EraShift) / DaysPerEra;
-    const bool januaryOrFebruary = split.Day >= 306;
-    return static_cast<int>(split.Year + (era - 16) * 400 + (januaryOrFebruary ? 1 : 0));
+    return static_cast<int>(CalendarYear((dayCount + EraShift) / DaysPerEra - 16, split));
 }
 
 // The days of the window: a bit per day of the range that says whether its day and month are
@@ -171,7 +143,7 @@ private:
         FBits.fill(0);
         for (const unsigned era : {0u, static_cast<unsigned>(DaysPerEra)})
             for (unsigned year = 0; year < 400; ++year)
-                OrYear(era + YearStart(year), EndsInLeapDay(year) ? 366 : 365);
+                OrYear(era + MarchYearStart(year), EndsInLeapDay(year) ? 366 : 365);
         // A Birthday of 0 is none, though it is a day (30 December 1899).
         constexpr auto zero = static_cast<std::uint32_t>(-RangeFirst);
         FBits[zero / 64] &= ~(std::uint64_t{1} << (zero % 64));
