@@ -7,19 +7,16 @@
 #include "model/Columns.h"
 #include "model/DateTime.h"
 #include "util/CivilDate.h"
+#include "util/NameUuid.h"
 #include "util/ParallelParts.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QIODevice>
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -185,120 +182,11 @@ bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offs
     return true;
 }
 
-constexpr qsizetype UuidTextSize = 36;
-
-// As QUuid::toByteArray(QUuid::WithoutBraces) writes it, into UuidTextSize chars.
-void WriteUuid(char* p, const QUuid& uid) {
-    // The bytes in RFC 4122 order, without the array toRfc4122 would allocate for every card.
-    unsigned char bytes[16];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(uid.data1 >> (24 - 8 * i));
-    bytes[4] = static_cast<unsigned char>(uid.data2 >> 8);
-    bytes[5] = static_cast<unsigned char>(uid.data2);
-    bytes[6] = static_cast<unsigned char>(uid.data3 >> 8);
-    bytes[7] = static_cast<unsigned char>(uid.data3);
-    std::memcpy(bytes + 8, uid.data4, sizeof uid.data4);
-    static constexpr char hex[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *p++ = '-';
-        const unsigned byte = bytes[i];
-        *p++ = hex[byte >> 4];
-        *p++ = hex[byte & 0xF];
-    }
-}
-
 void AppendUuid(QByteArray& out, const QUuid& uid) {
     char text[UuidTextSize];
-    WriteUuid(text, uid);
+    WriteUuidText(text, uid);
     out.append(text, sizeof text);
 }
-
-// Name-based UUIDs (version 5) as QUuid::createUuidV5 makes them. The hash comes from
-// OpenSSL, which uses the processor's SHA instructions where it has them: it was a quarter
-// of an export with Qt's. The namespace is hashed once and that state copied for each name.
-class TUuidMaker {
-public:
-    explicit TUuidMaker(const QUuid& ns) : FNamespace(ns.toRfc4122()) {
-        FMd = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-        FBase = EVP_MD_CTX_new();
-        FWork = EVP_MD_CTX_new();
-        FFast = FMd && FBase && FWork && EVP_DigestInit_ex2(FBase, FMd, nullptr) == 1 &&
-                EVP_DigestUpdate(FBase, FNamespace.constData(), size_t(FNamespace.size())) == 1;
-    }
-    ~TUuidMaker() {
-        EVP_MD_CTX_free(FWork);
-        EVP_MD_CTX_free(FBase);
-        EVP_MD_free(FMd);
-    }
-    TUuidMaker(const TUuidMaker&) = delete;
-    TUuidMaker& operator=(const TUuidMaker&) = delete;
-
-    QUuid Make(const QByteArray& name) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        QUuid uid;
-        if (FFast && EVP_MD_CTX_copy_ex(FWork, FBase) == 1 &&
-            EVP_DigestUpdate(FWork, name.constData(), size_t(name.size())) == 1 &&
-            EVP_DigestFinal_ex(FWork, digest, &size) == 1 && size >= 16) {
-            uid = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(digest), 16));
-        } else {
-            FHash.reset();
-            FHash.addData(FNamespace);
-            FHash.addData(name);
-            uid = QUuid::fromRfc4122(FHash.resultView().first(16));
-        }
-        uid.data3 = (uid.data3 & 0x0FFF) | (5 << 12);
-        uid.data4[0] = (uid.data4[0] & 0x3F) | 0x80;
-        return uid;
-    }
-
-private:
-    QByteArray FNamespace;
-    EVP_MD* FMd = nullptr;
-    EVP_MD_CTX* FBase = nullptr;
-    EVP_MD_CTX* FWork = nullptr;
-    bool FFast = false;
-    QCryptographicHash FHash{QCryptographicHash::Sha1}; // where OpenSSL fails
-};
-
-// How often each UID was handed out. Nearly every one is handed out once, so those sit in
-// one flat table; the counts of the few repeated ones are kept beside it.
-class TUidCounts {
-public:
-    explicit TUidCounts(qsizetype expected)
-        : FMask(std::bit_ceil(static_cast<std::size_t>(std::max<qsizetype>(expected, 8)) * 2) - 1),
-          FSlots(new TSlot[FMask + 1]()) {}
-
-    // The count before this one.
-    int Add(const QUuid& uid) {
-        TSlot key;
-        static_assert(sizeof(QUuid) == sizeof(TSlot));
-        // A version 5 UUID is never all zero.
-        std::memcpy(static_cast<void*>(&key), &uid, sizeof key);
-        for (std::size_t i = (key.A ^ (key.B >> 7)) & FMask;; i = (i + 1) & FMask) {
-            TSlot& slot = FSlots[i];
-            if (slot.A == 0 && slot.B == 0) {
-                slot = key;
-                return 0;
-            }
-            if (slot.A == key.A && slot.B == key.B) {
-                int& count = FRepeated[uid];
-                if (count == 0)
-                    count = 1;
-                return count++;
-            }
-        }
-    }
-
-private:
-    struct TSlot {
-        std::uint64_t A = 0, B = 0;
-    };
-    std::size_t FMask;
-    std::unique_ptr<TSlot[]> FSlots;
-    QHash<QUuid, int> FRepeated;
-};
 
 class TCardWriter {
 public:
@@ -553,12 +441,12 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
     // What each of the two threads keeps from piece to piece.
     struct TThreadRoom {
         TUtcOffsets Offsets;
-        TUuidMaker Uuids{kUidNamespace};
+        TNameUuidMaker Uuids{kUidNamespace};
         QByteArray Key;
     };
     TThreadRoom rooms[2];
     const std::thread::id caller = std::this_thread::get_id();
-    TUidCounts used(addresses.size());
+    TUuidCounts used(std::size_t(addresses.size()));
     const qsizetype total = addresses.size();
     const std::vector<TPiece>* unwritten = nullptr;
     int unwrittenCount = 0;
@@ -614,7 +502,7 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
                     key.append(QByteArray::number(seen));
                     const QUuid uid = rooms[0].Uuids.Make(key);
                     used.Add(uid);
-                    WriteUuid(piece.Out.data() + piece.UidAt[k], uid);
+                    WriteUuidText(piece.Out.data() + piece.UidAt[k], uid);
                 }
             }
         }
