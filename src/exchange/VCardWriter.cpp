@@ -21,7 +21,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace vindera {
@@ -106,6 +105,13 @@ bool AppendBirthday(QByteArray& out, TDateTime value, bool v4) {
 // and for its next change. A day with a change is converted value by value as before.
 class TUtcOffsets {
 public:
+    // The offset of each local day (its start in ms), or none on a day with a change.
+    using TDays = QHash<qint64, std::optional<qint64>>;
+
+    // Days looked up in known first, which must not change while this one is in use: several
+    // converters share what they found before, each adding what it finds to its own.
+    explicit TUtcOffsets(const TDays* known = nullptr) : FKnown(known) {}
+
     // The UTC moment of the local date and time in ms since the epoch, as QDateTime::toUTC
     // gives it; false when there is none.
     bool ToUtc(TDateTime value, qint64& utc) {
@@ -113,9 +119,12 @@ public:
         if (!DateTimeToWallClockMs(value, wall))
             return false;
         const qint64 day = FloorDiv(wall, DayMs) * DayMs;
-        auto it = FDays.constFind(day);
-        if (it == FDays.cend())
-            it = FDays.insert(day, OffsetOfDay(day));
+        auto it = FKnown ? FKnown->constFind(day) : FDays.cend();
+        if (!FKnown || it == FKnown->cend()) {
+            it = FDays.constFind(day);
+            if (it == FDays.cend())
+                it = FDays.insert(day, OffsetOfDay(day));
+        }
         if (!*it) {
             const QDateTime local = DateTimeToQDateTime(value, Zone());
             if (!local.isValid())
@@ -125,6 +134,12 @@ public:
         }
         utc = wall - **it;
         return true;
+    }
+
+    // Moves the days this one found to known, while nothing else uses it.
+    void PassOn(TDays& known) {
+        known.insert(FDays);
+        FDays.clear();
     }
 
 private:
@@ -158,7 +173,8 @@ private:
         return first;
     }
 
-    QHash<qint64, std::optional<qint64>> FDays;
+    const TDays* FKnown;
+    TDays FDays;
 };
 
 bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offsets) {
@@ -438,14 +454,20 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
     // Two sets of pieces: while one window's pieces are made, the last window's are written.
     std::vector<TPiece> sets[2] = {std::vector<TPiece>(PiecesAtOnce),
                                    std::vector<TPiece>(PiecesAtOnce)};
-    // What each of the two threads keeps from piece to piece.
-    struct TThreadRoom {
+    // What the piece at one place of the window keeps from window to window. The pieces of a
+    // window may be made on any thread, but never two of them with one room. The days whose
+    // offset to UTC the pieces found are pooled between windows.
+    TUtcOffsets::TDays knownDays;
+    struct TPieceRoom {
+        explicit TPieceRoom(const TUtcOffsets::TDays& known) : Offsets(&known) {}
         TUtcOffsets Offsets;
         TNameUuidMaker Uuids{kUidNamespace};
         QByteArray Key;
     };
-    TThreadRoom rooms[2];
-    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::unique_ptr<TPieceRoom>> rooms;
+    for (int index = 0; index < PiecesAtOnce; ++index)
+        rooms.push_back(std::make_unique<TPieceRoom>(knownDays));
+    TPieceRoom& numbering = *rooms[0]; // between windows, while no piece is made
     TUuidCounts used(std::size_t(addresses.size()));
     const qsizetype total = addresses.size();
     const std::vector<TPiece>* unwritten = nullptr;
@@ -471,7 +493,7 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
                 return;
             }
             const int index = part - writing;
-            TThreadRoom& room = rooms[std::this_thread::get_id() == caller ? 0 : 1];
+            TPieceRoom& room = *rooms[std::size_t(index)];
             TPiece& piece = pieces[std::size_t(index)];
             piece.Out.resize(0);
             piece.Uids.resize(0);
@@ -490,6 +512,8 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
         });
         if (!flushed)
             return false;
+        for (int index = 0; index < count; ++index)
+            rooms[std::size_t(index)]->Offsets.PassOn(knownDays);
         for (int index = 0; index < count; ++index) {
             TPiece& piece = pieces[std::size_t(index)];
             const qsizetype begin = first + qsizetype(index) * PieceCards;
@@ -497,10 +521,10 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
             // its number, written over the one its card was given.
             for (qsizetype k = 0; k < piece.Uids.size(); ++k) {
                 if (const int seen = used.Add(piece.Uids[k]); seen > 0) {
-                    QByteArray& key = rooms[0].Key;
+                    QByteArray& key = numbering.Key;
                     UidKey(*addresses[begin + k], key);
                     key.append(QByteArray::number(seen));
-                    const QUuid uid = rooms[0].Uuids.Make(key);
+                    const QUuid uid = numbering.Uuids.Make(key);
                     used.Add(uid);
                     WriteUuidText(piece.Out.data() + piece.UidAt[k], uid);
                 }
