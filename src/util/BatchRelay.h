@@ -17,6 +17,7 @@ namespace vindera {
 // with goes back to the maker, and its items keep the room they had (a string its capacity),
 // so that a long run allocates nothing per item.
 //
+// Made with the number of items a batch holds and the number of batches, both at least 1.
 // Run(make, use) calls make on a thread of its own and use on the calling thread, and returns
 // once both have returned. A relay runs once.
 // - make puts items one at a time: Put(fill) calls fill(T&) with an item that still holds what
