@@ -1,44 +1,12 @@
 #include "exchange/ContentLine.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "util/WideScan.h"
 
 namespace vindera {
 
 namespace {
 
 constexpr qsizetype FoldLimit = ContentLineOctets;
-
-// Most text is plain ASCII without anything to escape: such units are copied eight at a time,
-// which took a tenth of an export's time unit by unit. Returns how many of the units from p
-// on were copied to dst (a multiple of eight, stopping before the first group that holds a
-// unit that needs more; with escape, also one that is escaped).
-template <bool Escape> qsizetype CopyPlainAscii(char* dst, const char16_t* p, const char16_t* end) {
-    qsizetype done = 0;
-#if defined(__SSE2__)
-    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; end - p - done >= 8; done += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
-        __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), zero);
-        if constexpr (Escape) {
-            __m128i special = _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'));
-            for (const short c : {',', ';', '\r', '\n'})
-                special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16(c)));
-            plain = _mm_andnot_si128(special, plain);
-        }
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
-            break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + done), _mm_packus_epi16(units, zero));
-    }
-#else
-    (void)dst;
-    (void)p;
-    (void)end;
-#endif
-    return done;
-}
 
 // Encodes the character at p (a surrogate pair together) into dst and moves p past it;
 // returns the end. An unpaired surrogate becomes '?', as QString::toUtf8 makes it.
@@ -69,7 +37,9 @@ char* EncodeCharacter(char* dst, const char16_t*& p, const char16_t* end) {
 // the end. Mirrors QString::toUtf8, unpaired surrogates included.
 char* EncodeUtf8(char* dst, const char16_t* p, const char16_t* end) {
     while (p < end) {
-        const qsizetype copied = CopyPlainAscii<false>(dst, p, end);
+        // Most text is plain ASCII: such units are copied eight at a time, which took a tenth
+        // of an export's time unit by unit.
+        const qsizetype copied = CopyAsciiGroups(dst, p, end - p);
         dst += copied;
         p += copied;
         if (p < end)
@@ -125,7 +95,7 @@ char* WriteEscapedUtf8(char* dst, QStringView text) {
     const char16_t* p = Units(text);
     const char16_t* const end = p + text.size();
     while (p < end) {
-        const qsizetype copied = CopyPlainAscii<true>(dst, p, end);
+        const qsizetype copied = CopyUnescapedAsciiGroups(dst, p, end - p);
         dst += copied;
         p += copied;
         if (p == end)

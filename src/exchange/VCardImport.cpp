@@ -7,7 +7,7 @@
 #include "model/Columns.h"
 #include "model/DateTime.h"
 #include "model/ImageIndex.h"
-#include "util/BoundedQueue.h"
+#include "util/BatchRelay.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -15,10 +15,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <memory>
-#include <thread>
+#include <span>
 #include <type_traits>
-#include <vector>
 
 namespace vindera {
 
@@ -689,52 +687,25 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
         plan.Addresses.append(std::move(address));
     };
     // Cards are read on a second thread and mapped on this one, in batches and in order: the
-    // texts the book keeps are made where the book lives. Batches go back to the reader to be
-    // filled again, so that their cards keep their room.
-    constexpr std::size_t kBatch = 64;
-    constexpr std::size_t kBatches = 8;
-    using TBatch = std::vector<TVCard>;
-    TBoundedQueue<std::unique_ptr<TBatch>> full(kBatches), empty(kBatches);
-    for (std::size_t i = 0; i < kBatches; ++i)
-        empty.Push(std::make_unique<TBatch>(kBatch));
+    // texts the book keeps are made where the book lives. The reader copies each card into
+    // one the relay keeps from round to round, so that the copy finds its room made.
+    TBatchRelay<TVCard> relay(64, 8);
     QVector<TVCardSkip> skipped;
     bool read = false;
-    std::jthread reader([&] {
-        std::unique_ptr<TBatch> batch;
-        std::size_t used = 0;
-        const auto pass = [&](const TVCard& card) {
-            if (!batch) {
-                if (!empty.Pop(batch))
-                    return;            // the mapping gave up
-                batch->resize(kBatch); // the last one came back cut to its cards
+    relay.Run(
+        [&] {
+            const auto pass = [&](const TVCard& card) {
+                relay.Put([&card](TVCard& copy) { CopyCard(card, copy); });
+            };
+            read = ReadVCards(bytes, pass, skipped, error);
+        },
+        [&] {
+            for (std::span<TVCard> batch = relay.Take(); !batch.empty(); batch = relay.Take()) {
+                for (const TVCard& card : batch)
+                    take(card);
+                relay.Taken();
             }
-            CopyCard(card, (*batch)[used]);
-            if (++used == kBatch) {
-                full.Push(std::move(batch));
-                used = 0;
-            }
-        };
-        read = ReadVCards(bytes, pass, skipped, error);
-        if (batch) {
-            batch->resize(used);
-            full.Push(std::move(batch));
-        }
-        full.Close();
-    });
-    {
-        // Closed on every way out, so that the reader never waits for a batch that does not
-        // come.
-        struct TCloseOnExit {
-            TBoundedQueue<std::unique_ptr<TBatch>>& Queue;
-            ~TCloseOnExit() { Queue.Close(); }
-        } closeOnExit{empty};
-        for (std::unique_ptr<TBatch> batch; full.Pop(batch);) {
-            for (const TVCard& card : *batch)
-                take(card);
-            empty.Push(std::move(batch));
-        }
-    }
-    reader.join();
+        });
     if (!read) {
         plan = TVCardImportPlan();
         return false;

@@ -6,24 +6,21 @@
 #include "model/Birthday.h"
 #include "model/Columns.h"
 #include "model/DateTime.h"
+#include "util/CivilDate.h"
+#include "util/NameUuid.h"
 #include "util/ParallelParts.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QIODevice>
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace vindera {
@@ -78,46 +75,28 @@ void AppendDate(QByteArray& out, int year, int month, int day, bool v4) {
     AppendDigits(out, day, 2);
 }
 
+// The proleptic Gregorian date and time of ms since 1970-01-01 00:00, as QDate and QTime
+// give it, without asking the calendar for each part.
 struct TCivil {
-    int Year = 0, Month = 0, Day = 0;
+    TCivilDate Date;
     int Seconds = 0; // of the day
 };
 
-qint64 FloorDiv(qint64 value, qint64 step) {
-    const qint64 q = value / step;
-    return q * step > value ? q - 1 : q;
-}
-
-// The proleptic Gregorian date and time of ms since 1970-01-01 00:00, as QDate and QTime
-// give it, without asking the calendar for each part.
 TCivil CivilOf(qint64 ms) {
     constexpr qint64 dayMs = 86400000;
     const qint64 days = FloorDiv(ms, dayMs);
-    TCivil civil;
-    civil.Seconds = int((ms - days * dayMs) / 1000);
-    // Days to year, month and day in eras of 400 years that begin on 1 March.
-    const qint64 z = days + 719468;
-    const qint64 era = FloorDiv(z, 146097);
-    const qint64 dayOfEra = z - era * 146097;
-    const qint64 yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
-    civil.Day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    civil.Month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    civil.Year = int(yearOfEra + era * 400 + (civil.Month <= 2 ? 1 : 0));
-    return civil;
+    return {CivilFromDays(days), int((ms - days * dayMs) / 1000)};
 }
 
 bool AppendBirthday(QByteArray& out, TDateTime value, bool v4) {
     qint64 wall = 0;
     if (value == 0 || !DateTimeToWallClockMs(value, wall))
         return false;
-    const TCivil date = CivilOf(wall);
+    const TCivilDate date = CivilOf(wall).Date;
     if (date.Year < 1 || date.Year > 9999)
         return false;
     out.append("BDAY:");
-    AppendDate(out, IsYearlessBirthday(value) ? -1 : date.Year, date.Month, date.Day, v4);
+    AppendDate(out, IsYearlessBirthday(value) ? -1 : int(date.Year), date.Month, date.Day, v4);
     out.append("\r\n");
     return true;
 }
@@ -126,6 +105,13 @@ bool AppendBirthday(QByteArray& out, TDateTime value, bool v4) {
 // and for its next change. A day with a change is converted value by value as before.
 class TUtcOffsets {
 public:
+    // The offset of each local day (its start in ms), or none on a day with a change.
+    using TDays = QHash<qint64, std::optional<qint64>>;
+
+    // Days looked up in known first, which must not change while this one is in use: several
+    // converters share what they found before, each adding what it finds to its own.
+    explicit TUtcOffsets(const TDays* known = nullptr) : FKnown(known) {}
+
     // The UTC moment of the local date and time in ms since the epoch, as QDateTime::toUTC
     // gives it; false when there is none.
     bool ToUtc(TDateTime value, qint64& utc) {
@@ -133,9 +119,12 @@ public:
         if (!DateTimeToWallClockMs(value, wall))
             return false;
         const qint64 day = FloorDiv(wall, DayMs) * DayMs;
-        auto it = FDays.constFind(day);
-        if (it == FDays.cend())
-            it = FDays.insert(day, OffsetOfDay(day));
+        auto it = FKnown ? FKnown->constFind(day) : FDays.cend();
+        if (!FKnown || it == FKnown->cend()) {
+            it = FDays.constFind(day);
+            if (it == FDays.cend())
+                it = FDays.insert(day, OffsetOfDay(day));
+        }
         if (!*it) {
             const QDateTime local = DateTimeToQDateTime(value, Zone());
             if (!local.isValid())
@@ -145,6 +134,12 @@ public:
         }
         utc = wall - **it;
         return true;
+    }
+
+    // Moves the days this one found to known, while nothing else uses it.
+    void PassOn(TDays& known) {
+        known.insert(FDays);
+        FDays.clear();
     }
 
 private:
@@ -178,7 +173,8 @@ private:
         return first;
     }
 
-    QHash<qint64, std::optional<qint64>> FDays;
+    const TDays* FKnown;
+    TDays FDays;
 };
 
 bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offsets) {
@@ -186,10 +182,10 @@ bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offs
     if (value == 0 || !offsets.ToUtc(value, utc))
         return false;
     const TCivil time = CivilOf(utc);
-    if (time.Year < 1 || time.Year > 9999)
+    if (time.Date.Year < 1 || time.Date.Year > 9999)
         return false;
     out.append("REV:");
-    AppendDate(out, time.Year, time.Month, time.Day, v4);
+    AppendDate(out, int(time.Date.Year), time.Date.Month, time.Date.Day, v4);
     out.append('T');
     AppendDigits(out, time.Seconds / 3600, 2);
     if (!v4)
@@ -202,120 +198,11 @@ bool AppendRevision(QByteArray& out, TDateTime value, bool v4, TUtcOffsets& offs
     return true;
 }
 
-constexpr qsizetype UuidTextSize = 36;
-
-// As QUuid::toByteArray(QUuid::WithoutBraces) writes it, into UuidTextSize chars.
-void WriteUuid(char* p, const QUuid& uid) {
-    // The bytes in RFC 4122 order, without the array toRfc4122 would allocate for every card.
-    unsigned char bytes[16];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(uid.data1 >> (24 - 8 * i));
-    bytes[4] = static_cast<unsigned char>(uid.data2 >> 8);
-    bytes[5] = static_cast<unsigned char>(uid.data2);
-    bytes[6] = static_cast<unsigned char>(uid.data3 >> 8);
-    bytes[7] = static_cast<unsigned char>(uid.data3);
-    std::memcpy(bytes + 8, uid.data4, sizeof uid.data4);
-    static constexpr char hex[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *p++ = '-';
-        const unsigned byte = bytes[i];
-        *p++ = hex[byte >> 4];
-        *p++ = hex[byte & 0xF];
-    }
-}
-
 void AppendUuid(QByteArray& out, const QUuid& uid) {
     char text[UuidTextSize];
-    WriteUuid(text, uid);
+    WriteUuidText(text, uid);
     out.append(text, sizeof text);
 }
-
-// Name-based UUIDs (version 5) as QUuid::createUuidV5 makes them. The hash comes from
-// OpenSSL, which uses the processor's SHA instructions where it has them: it was a quarter
-// of an export with Qt's. The namespace is hashed once and that state copied for each name.
-class TUuidMaker {
-public:
-    explicit TUuidMaker(const QUuid& ns) : FNamespace(ns.toRfc4122()) {
-        FMd = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-        FBase = EVP_MD_CTX_new();
-        FWork = EVP_MD_CTX_new();
-        FFast = FMd && FBase && FWork && EVP_DigestInit_ex2(FBase, FMd, nullptr) == 1 &&
-                EVP_DigestUpdate(FBase, FNamespace.constData(), size_t(FNamespace.size())) == 1;
-    }
-    ~TUuidMaker() {
-        EVP_MD_CTX_free(FWork);
-        EVP_MD_CTX_free(FBase);
-        EVP_MD_free(FMd);
-    }
-    TUuidMaker(const TUuidMaker&) = delete;
-    TUuidMaker& operator=(const TUuidMaker&) = delete;
-
-    QUuid Make(const QByteArray& name) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        QUuid uid;
-        if (FFast && EVP_MD_CTX_copy_ex(FWork, FBase) == 1 &&
-            EVP_DigestUpdate(FWork, name.constData(), size_t(name.size())) == 1 &&
-            EVP_DigestFinal_ex(FWork, digest, &size) == 1 && size >= 16) {
-            uid = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(digest), 16));
-        } else {
-            FHash.reset();
-            FHash.addData(FNamespace);
-            FHash.addData(name);
-            uid = QUuid::fromRfc4122(FHash.resultView().first(16));
-        }
-        uid.data3 = (uid.data3 & 0x0FFF) | (5 << 12);
-        uid.data4[0] = (uid.data4[0] & 0x3F) | 0x80;
-        return uid;
-    }
-
-private:
-    QByteArray FNamespace;
-    EVP_MD* FMd = nullptr;
-    EVP_MD_CTX* FBase = nullptr;
-    EVP_MD_CTX* FWork = nullptr;
-    bool FFast = false;
-    QCryptographicHash FHash{QCryptographicHash::Sha1}; // where OpenSSL fails
-};
-
-// How often each UID was handed out. Nearly every one is handed out once, so those sit in
-// one flat table; the counts of the few repeated ones are kept beside it.
-class TUidCounts {
-public:
-    explicit TUidCounts(qsizetype expected)
-        : FMask(std::bit_ceil(static_cast<std::size_t>(std::max<qsizetype>(expected, 8)) * 2) - 1),
-          FSlots(new TSlot[FMask + 1]()) {}
-
-    // The count before this one.
-    int Add(const QUuid& uid) {
-        TSlot key;
-        static_assert(sizeof(QUuid) == sizeof(TSlot));
-        // A version 5 UUID is never all zero.
-        std::memcpy(static_cast<void*>(&key), &uid, sizeof key);
-        for (std::size_t i = (key.A ^ (key.B >> 7)) & FMask;; i = (i + 1) & FMask) {
-            TSlot& slot = FSlots[i];
-            if (slot.A == 0 && slot.B == 0) {
-                slot = key;
-                return 0;
-            }
-            if (slot.A == key.A && slot.B == key.B) {
-                int& count = FRepeated[uid];
-                if (count == 0)
-                    count = 1;
-                return count++;
-            }
-        }
-    }
-
-private:
-    struct TSlot {
-        std::uint64_t A = 0, B = 0;
-    };
-    std::size_t FMask;
-    std::unique_ptr<TSlot[]> FSlots;
-    QHash<QUuid, int> FRepeated;
-};
 
 class TCardWriter {
 public:
@@ -567,15 +454,21 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
     // Two sets of pieces: while one window's pieces are made, the last window's are written.
     std::vector<TPiece> sets[2] = {std::vector<TPiece>(PiecesAtOnce),
                                    std::vector<TPiece>(PiecesAtOnce)};
-    // What each of the two threads keeps from piece to piece.
-    struct TThreadRoom {
+    // What the piece at one place of the window keeps from window to window. The pieces of a
+    // window may be made on any thread, but never two of them with one room. The days whose
+    // offset to UTC the pieces found are pooled between windows.
+    TUtcOffsets::TDays knownDays;
+    struct TPieceRoom {
+        explicit TPieceRoom(const TUtcOffsets::TDays& known) : Offsets(&known) {}
         TUtcOffsets Offsets;
-        TUuidMaker Uuids{kUidNamespace};
+        TNameUuidMaker Uuids{kUidNamespace};
         QByteArray Key;
     };
-    TThreadRoom rooms[2];
-    const std::thread::id caller = std::this_thread::get_id();
-    TUidCounts used(addresses.size());
+    std::vector<std::unique_ptr<TPieceRoom>> rooms;
+    for (int index = 0; index < PiecesAtOnce; ++index)
+        rooms.push_back(std::make_unique<TPieceRoom>(knownDays));
+    TPieceRoom& numbering = *rooms[0]; // between windows, while no piece is made
+    TUuidCounts used(std::size_t(addresses.size()));
     const qsizetype total = addresses.size();
     const std::vector<TPiece>* unwritten = nullptr;
     int unwrittenCount = 0;
@@ -600,7 +493,7 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
                 return;
             }
             const int index = part - writing;
-            TThreadRoom& room = rooms[std::this_thread::get_id() == caller ? 0 : 1];
+            TPieceRoom& room = *rooms[std::size_t(index)];
             TPiece& piece = pieces[std::size_t(index)];
             piece.Out.resize(0);
             piece.Uids.resize(0);
@@ -619,6 +512,8 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
         });
         if (!flushed)
             return false;
+        for (int index = 0; index < count; ++index)
+            rooms[std::size_t(index)]->Offsets.PassOn(knownDays);
         for (int index = 0; index < count; ++index) {
             TPiece& piece = pieces[std::size_t(index)];
             const qsizetype begin = first + qsizetype(index) * PieceCards;
@@ -626,12 +521,12 @@ bool WriteCards(const TProjectOptions& project, const QVector<const TAddressEntr
             // its number, written over the one its card was given.
             for (qsizetype k = 0; k < piece.Uids.size(); ++k) {
                 if (const int seen = used.Add(piece.Uids[k]); seen > 0) {
-                    QByteArray& key = rooms[0].Key;
+                    QByteArray& key = numbering.Key;
                     UidKey(*addresses[begin + k], key);
                     key.append(QByteArray::number(seen));
-                    const QUuid uid = rooms[0].Uuids.Make(key);
+                    const QUuid uid = numbering.Uuids.Make(key);
                     used.Add(uid);
-                    WriteUuid(piece.Out.data() + piece.UidAt[k], uid);
+                    WriteUuidText(piece.Out.data() + piece.UidAt[k], uid);
                 }
             }
         }

@@ -1,19 +1,14 @@
 #include "model/Search.h"
 
+#include "util/WideScan.h"
+
 #include <QStringView>
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VINDERA_SEARCH_SSE2 1
-#endif
 
 namespace vindera {
 
@@ -35,8 +30,8 @@ constexpr std::array<TField, 22> kSearchedFields = {
     &TAddressEntry::YAHOO,        &TAddressEntry::OtherMessenger,
 };
 
-// Texts in a TTextBuffer may be read a whole block of this many units past their end.
-constexpr qsizetype kBlock = 8;
+// Texts in a TTextBuffer may be read this many units past their end.
+constexpr qsizetype kBlock = ScanSlack;
 
 qsizetype JoinedLength(const TAddressEntry& entry) {
     qsizetype length = 0;
@@ -149,37 +144,7 @@ TUpperTable& UpperTableFor(const QLocale& locale) {
 
 // Whether needle occurs in text; text may be read up to a block past its end.
 bool Contains(const char16_t* text, qsizetype n, QStringView needle) {
-    const qsizetype m = needle.size();
-    if (m == 0)
-        return true;
-    if (m > n)
-        return false;
-#ifdef VINDERA_SEARCH_SSE2
-    // Positions whose first and last unit match, eight at a time; only those are compared.
-    const char16_t* pattern = needle.utf16();
-    const __m128i first = _mm_set1_epi16(short(pattern[0]));
-    const __m128i last = _mm_set1_epi16(short(pattern[m - 1]));
-    const qsizetype starts = n - m + 1;
-    for (qsizetype i = 0; i < starts; i += kBlock) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
-        if (starts - i < kBlock)
-            mask &= (1u << (2 * (starts - i))) - 1;
-        while (mask != 0) {
-            const qsizetype at = i + std::countr_zero(mask) / 2;
-            if (m <= 2 ||
-                std::memcmp(text + at + 1, pattern + 1, std::size_t(m - 2) * sizeof(char16_t)) == 0)
-                return true;
-            mask &= mask - 1;
-            mask &= mask - 1; // both bytes of the lane
-        }
-    }
-    return false;
-#else
-    return QStringView(text, n).contains(needle);
-#endif
+    return ContainsUnits(text, n, needle.utf16(), needle.size());
 }
 
 enum class TScan { Found, NotFound, NotLatin1 };
@@ -210,42 +175,14 @@ public:
 
     // text may be read up to a block past n.
     TScan Scan(const char16_t* text, qsizetype n) const {
-#ifdef VINDERA_SEARCH_SSE2
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i s0 = _mm_set1_epi16(short(FStarts[0]));
-        const __m128i s1 = _mm_set1_epi16(short(FStarts[1]));
-        const __m128i s2 = _mm_set1_epi16(short(FStarts[2]));
-        const __m128i s3 = _mm_set1_epi16(short(FStarts[3]));
-        for (qsizetype i = 0; i < n; i += kBlock) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const unsigned valid = n - i < kBlock ? (1u << (2 * (n - i))) - 1 : 0xFFFFu;
-            const unsigned latin1 =
-                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(c, 8), zero)));
-            if ((~latin1 & valid) != 0)
+        for (qsizetype p = FindStartOrBeyondLatin1(text, n, FStarts); p < n;
+             p += 1 + FindStartOrBeyondLatin1(text + p + 1, n - p - 1, FStarts)) {
+            if (text[p] > 0xFF)
                 return TScan::NotLatin1;
-            const __m128i start =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, s0), _mm_cmpeq_epi16(c, s1)),
-                             _mm_or_si128(_mm_cmpeq_epi16(c, s2), _mm_cmpeq_epi16(c, s3)));
-            unsigned starts = unsigned(_mm_movemask_epi8(start)) & valid;
-            while (starts != 0) {
-                const TScan scan = MatchAt(text, n, i + std::countr_zero(starts) / 2);
-                if (scan != TScan::NotFound)
-                    return scan;
-                starts &= starts - 1;
-                starts &= starts - 1; // both bytes of the lane
-            }
+            const TScan scan = MatchAt(text, n, p);
+            if (scan != TScan::NotFound)
+                return scan;
         }
-#else
-        for (qsizetype p = 0; p < n; ++p) {
-            if (text[p] >= 0x100)
-                return TScan::NotLatin1;
-            if (std::find(FStarts.begin(), FStarts.end(), text[p]) != FStarts.end()) {
-                const TScan scan = MatchAt(text, n, p);
-                if (scan != TScan::NotFound)
-                    return scan;
-            }
-        }
-#endif
         return TScan::NotFound;
     }
 

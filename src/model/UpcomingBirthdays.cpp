@@ -2,19 +2,14 @@
 
 #include "model/Birthday.h"
 #include "model/DateTime.h"
+#include "util/CivilDate.h"
 #include "util/ParallelParts.h"
+#include "util/WideScan.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace vindera {
 
@@ -36,10 +31,10 @@ bool WholeDay(double value, qint64& day) {
     return true;
 }
 
-constexpr qint64 DaysPerEra = 146097; // 400 Gregorian years
 // Day count since 30 December 1899 + EraShift: days since 1 March of year 0, moved on by whole
-// eras so that every day count within MaxDays gives a positive number.
-constexpr qint64 EraShift = 693899 + 16 * DaysPerEra;
+// eras so that every day count within MaxDays gives a positive number (25569 days lie between
+// 30 December 1899 and 1 January 1970).
+constexpr qint64 EraShift = MarchZeroTo1970 - 25569 + 16 * DaysPerEra;
 // The days the window marks one by one: 1 March 1600, the first of an era, and the two eras
 // after it, which hold the birth dates of every living person. A day outside is tested on
 // its own.
@@ -61,63 +56,15 @@ inline unsigned DayOfEra(qint64 dayCount) {
                                  static_cast<std::uint64_t>(DaysPerEra));
 }
 
-// Added to a day count, this leaves the day's offset from RangeFirst in the low 32 bits of the
-// sum's representation: 1.5 * 2^52 fixes the exponent, so that one unit of the mantissa is one
-// day and the sum is rounded to a whole one.
-constexpr double OffsetShift = 6755399441055744.0 - RangeFirst;
-// The upper half of the sum's representation while the offset lies within 32 bits.
-constexpr std::uint32_t OffsetShiftHigh = 0x43380000u;
+// The bit of the window a value looks at: its day within the range, or TestAlone for a value
+// that is no whole day (a time of day may round it up), lies outside the range or is no number.
+constexpr TDayMap WindowRange{RangeFirst, RangeDays, TestAlone};
 
-// The bit of the window a value looks at, without a branch and without a conversion to an
-// integer: its day within the range, or TestAlone for a value that is no whole day (a time
-// of day may round it up), lies outside the range or is no number.
-inline std::uint32_t WindowBit(double value) {
-    const double shifted = value + OffsetShift;
-    std::uint64_t representation = 0;
-    std::memcpy(&representation, &shifted, sizeof shifted);
-    const auto offset = static_cast<std::uint32_t>(representation);
-    // A whole day (NaN is none), within 32 bits of the range start (infinities and huge values
-    // are not), and within the range itself.
-    const auto usual = static_cast<std::uint32_t>(shifted - OffsetShift == value) &
-                       static_cast<std::uint32_t>((representation >> 32) == OffsetShiftHigh) &
-                       static_cast<std::uint32_t>(offset < RangeDays);
-    return TestAlone ^ ((offset ^ TestAlone) & (0u - usual));
-}
-
-// Days from 1 March of the first year of an era to 1 March of its year yearOfEra.
-constexpr unsigned YearStart(unsigned yearOfEra) {
-    return yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100;
-}
-
-// The day of a March-based year (0: 1 March, 365: 29 February) of a month and day.
-constexpr unsigned DayOfMarchYear(int month, int day) {
-    return static_cast<unsigned>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
-}
 constexpr unsigned February29 = DayOfMarchYear(2, 29);
-
-// Whether the March-based year yearOfEra of an era ends with a 29 February: its January
-// and February lie in the calendar year after it.
-constexpr bool EndsInLeapDay(unsigned yearOfEra) {
-    const unsigned year = yearOfEra + 1;
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-struct TMarchYear {
-    unsigned Year = 0; // of the era, 0 to 399
-    unsigned Day = 0;  // of the March-based year
-};
-
-// Splits a day of the era into its March-based year and day.
-constexpr TMarchYear SplitDayOfEra(unsigned dayOfEra) {
-    const unsigned year = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    return {year, dayOfEra - YearStart(year)};
-}
 
 // The year of a valid day count, split its day of the era.
 int YearOf(qint64 dayCount, TMarchYear split) {
-    const qint64 era = (dayCount + EraShift) / DaysPerEra;
-    const bool januaryOrFebruary = split.Day >= 306;
-    return static_cast<int>(split.Year + (era - 16) * 400 + (januaryOrFebruary ? 1 : 0));
+    return static_cast<int>(CalendarYear((dayCount + EraShift) / DaysPerEra - 16, split));
 }
 
 // The days of the window: a bit per day of the range that says whether its day and month are
@@ -171,7 +118,7 @@ private:
         FBits.fill(0);
         for (const unsigned era : {0u, static_cast<unsigned>(DaysPerEra)})
             for (unsigned year = 0; year < 400; ++year)
-                OrYear(era + YearStart(year), EndsInLeapDay(year) ? 366 : 365);
+                OrYear(era + MarchYearStart(year), EndsInLeapDay(year) ? 366 : 365);
         // A Birthday of 0 is none, though it is a day (30 December 1899).
         constexpr auto zero = static_cast<std::uint32_t>(-RangeFirst);
         FBits[zero / 64] &= ~(std::uint64_t{1} << (zero % 64));
@@ -205,79 +152,6 @@ private:
     std::array<QDate, MaxBirthdayWindow + 1> FDates;
     std::array<int, MaxBirthdayWindow + 1> FYears{};
 };
-
-// Whether the window marks the bit (TestAlone is always marked).
-inline bool Marked(const std::uint64_t* marked, std::uint32_t bit) {
-    return ((marked[bit / 64] >> (bit % 64)) & 1) != 0;
-}
-
-// The indexes of the values whose bit of the window is set, in order; returns how many.
-// Branch-free, so that the compiler does several bits at a time.
-[[gnu::noinline]] int PickPortable(const double* __restrict values, int count,
-                                   const std::uint64_t* __restrict marked, int* __restrict picked) {
-    std::array<std::uint32_t, BatchSize> bits;
-    for (int i = 0; i < count; ++i)
-        bits[i] = WindowBit(values[i]);
-    int found = 0;
-    for (int i = 0; i < count; ++i) {
-        picked[found] = i;
-        found += static_cast<int>(Marked(marked, bits[i]));
-    }
-    return found;
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VINDERA_WIDE_BIRTHDAY_SCAN 1
-// The same four values at a time, each bit looked up where it is made: the portable loops
-// took as long as reading the values. Only a group with a marked day costs a branch.
-[[gnu::target("avx2"), gnu::noinline]] int PickWide(const double* __restrict values, int count,
-                                                    const std::uint64_t* __restrict marked,
-                                                    int* __restrict picked) {
-    const __m256d shift = _mm256_set1_pd(OffsetShift);
-    const __m256i high = _mm256_set1_epi64x(OffsetShiftHigh);
-    const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF);
-    const __m256i rangeDays = _mm256_set1_epi64x(RangeDays);
-    const __m256i alone = _mm256_set1_epi64x(TestAlone);
-    const __m256i bitOfWord = _mm256_set1_epi64x(63);
-    const auto* words = reinterpret_cast<const long long*>(marked);
-    int found = 0;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256d value = _mm256_loadu_pd(values + i);
-        const __m256d shifted = _mm256_add_pd(value, shift);
-        const __m256i whole =
-            _mm256_castpd_si256(_mm256_cmp_pd(_mm256_sub_pd(shifted, shift), value, _CMP_EQ_OQ));
-        const __m256i representation = _mm256_castpd_si256(shifted);
-        const __m256i near = _mm256_cmpeq_epi64(_mm256_srli_epi64(representation, 32), high);
-        const __m256i offset = _mm256_and_si256(representation, low);
-        const __m256i within = _mm256_cmpgt_epi64(rangeDays, offset);
-        const __m256i usual = _mm256_and_si256(_mm256_and_si256(whole, near), within);
-        const __m256i bit = _mm256_blendv_epi8(alone, offset, usual);
-        const __m256i word = _mm256_i64gather_epi64(words, _mm256_srli_epi64(bit, 6), 8);
-        const __m256i set =
-            _mm256_slli_epi64(_mm256_srlv_epi64(word, _mm256_and_si256(bit, bitOfWord)), 63);
-        for (int mask = _mm256_movemask_pd(_mm256_castsi256_pd(set)); mask != 0; mask &= mask - 1)
-            picked[found++] = i + std::countr_zero(static_cast<unsigned>(mask));
-    }
-    for (; i < count; ++i) {
-        picked[found] = i;
-        found += static_cast<int>(Marked(marked, WindowBit(values[i])));
-    }
-    return found;
-}
-#endif
-
-// Whether PickCandidates may use PickWide; a test switches it off to check the portable loops.
-std::atomic<bool> WideScanAllowed{true};
-
-int PickCandidates(const double* values, int count, const std::uint64_t* marked, int* picked) {
-#ifdef VINDERA_WIDE_BIRTHDAY_SCAN
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && WideScanAllowed.load(std::memory_order_relaxed))
-        return PickWide(values, count, marked, picked);
-#endif
-    return PickPortable(values, count, marked, picked);
-}
 
 struct THit {
     const TAddressEntry* Entry;
@@ -335,12 +209,12 @@ void ScanPart(const TScan& scan, int first, int end, TPartHits& hits) {
         const int count = std::min<int>(BatchSize, end - batch);
         for (int i = 0; i < count; ++i)
             values[i] = addresses[batch + i].Birthday;
-        const int picked =
-            PickCandidates(values.data(), count, scan.Window.Bits(), candidates.data());
+        const int picked = PickMarkedDays(values.data(), count, WindowRange, scan.Window.Bits(),
+                                          candidates.data());
         for (int k = 0; k < picked; ++k) {
             const int i = candidates[k];
             const TAddressEntry& entry = addresses[batch + i];
-            if (const std::uint32_t bit = WindowBit(values[i]); bit != TestAlone) {
+            if (const std::uint32_t bit = DayBit(values[i], WindowRange); bit != TestAlone) {
                 // The range begins an era.
                 const unsigned dayOfEra = bit < DaysPerEra ? bit : bit - DaysPerEra;
                 Hit(scan, entry, static_cast<std::int32_t>(bit) + RangeFirst, dayOfEra, hits);
@@ -354,10 +228,6 @@ void ScanPart(const TScan& scan, int first, int end, TPartHits& hits) {
 }
 
 } // namespace
-
-void AllowWideBirthdayScan(bool allowed) {
-    WideScanAllowed.store(allowed, std::memory_order_relaxed);
-}
 
 QDate BirthDate(TDateTime birthday) {
     if (birthday == 0)

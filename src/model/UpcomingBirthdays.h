@@ -33,8 +33,4 @@ inline constexpr int MaxBirthdayWindow = 364;
 QVector<TBirthdayOccurrence> UpcomingBirthdays(const TAddressList& addresses, const QDate& today,
                                                int days);
 
-// Whether the search may use the wide instructions of the processor where it has them (the
-// default); tests switch them off to check the loops that every processor runs.
-void AllowWideBirthdayScan(bool allowed);
-
 } // namespace vindera

@@ -41,7 +41,17 @@ struct TParts {
     }
 };
 
+thread_local bool PartsOnThisThread = false;
+
 } // namespace
+
+TPartsOnThisThread::TPartsOnThisThread() : FBefore(PartsOnThisThread) {
+    PartsOnThisThread = true;
+}
+
+TPartsOnThisThread::~TPartsOnThisThread() {
+    PartsOnThisThread = FBefore;
+}
 
 void RunParts(int parts, const std::function<void(int)>& work) {
     if (parts <= 0)
@@ -52,7 +62,8 @@ void RunParts(int parts, const std::function<void(int)>& work) {
     }
     const auto shared = std::make_shared<TParts>(parts);
     shared->Work = &work;
-    if (QThreadPool* pool = QThreadPool::globalInstance()) // none left while the program ends
+    // No pool while the program ends.
+    if (QThreadPool* pool = QThreadPool::globalInstance(); pool && !PartsOnThisThread)
         pool->tryStart([shared] { shared->TakeParts(); });
     shared->TakeParts();
     // Parts the helper took may still be running.

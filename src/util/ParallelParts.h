@@ -12,4 +12,18 @@ namespace vindera {
 // thrown on to the caller once every part taken has ended.
 void RunParts(int parts, const std::function<void(int)>& work);
 
+// While one lives, RunParts called on this thread runs every part on it, in order, and still
+// throws on a failure only after the last part: a test compares the split work with the same
+// work on one thread.
+class TPartsOnThisThread {
+public:
+    TPartsOnThisThread();
+    ~TPartsOnThisThread();
+    TPartsOnThisThread(const TPartsOnThisThread&) = delete;
+    TPartsOnThisThread& operator=(const TPartsOnThisThread&) = delete;
+
+private:
+    bool FBefore;
+};
+
 } // namespace vindera

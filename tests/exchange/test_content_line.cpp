@@ -1,10 +1,13 @@
 #include "exchange/ContentLine.h"
 #include "exchange/PrivateFile.h"
+#include "util/WideScan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -113,17 +116,24 @@ TEST(ContentLine, SpecialUnitsAtEveryPlaceOfAGroup) {
         QStringLiteral("😀"),  QString(QChar(0xD800)), QString(QChar(0xDC00)), QString(QChar(0x7F)),
         QString(QChar(0x80)), QString(QChar(0xFF)),   QString(QChar(0x100)),
     };
-    for (const QString& special : specials) {
-        for (int at = 0; at <= 18; ++at) {
-            const QString text = QString(at, QLatin1Char('x')) + special +
-                                 QString(18 - at, QLatin1Char('y')) + special;
-            SCOPED_TRACE(qPrintable(text));
-            QByteArray escaped;
-            AppendEscapedUtf8(escaped, text);
-            EXPECT_EQ(escaped, EscapeContentText(text).toUtf8());
-            QByteArray plain;
-            AppendUtf8(plain, text);
-            EXPECT_EQ(plain, text.toUtf8());
+    // Down the wide path and the plain loop alike.
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "plain");
+        std::optional<TPlainScans> plainScans;
+        if (!wide)
+            plainScans.emplace();
+        for (const QString& special : specials) {
+            for (int at = 0; at <= 18; ++at) {
+                const QString text = QString(at, QLatin1Char('x')) + special +
+                                     QString(18 - at, QLatin1Char('y')) + special;
+                SCOPED_TRACE(qPrintable(text));
+                QByteArray escaped;
+                AppendEscapedUtf8(escaped, text);
+                EXPECT_EQ(escaped, EscapeContentText(text).toUtf8());
+                QByteArray plain;
+                AppendUtf8(plain, text);
+                EXPECT_EQ(plain, text.toUtf8());
+            }
         }
     }
 }

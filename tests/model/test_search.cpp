@@ -1,5 +1,6 @@
 #include "model/AddressFields.h"
 #include "model/Search.h"
+#include "util/WideScan.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -434,10 +436,17 @@ TEST(SearchUpper, TurkishDottedIStaysApartFromTheDotless) {
     EXPECT_EQ(FindAddresses(list, QStringLiteral("istanbul"), true, German()).size(), 2);
 }
 
-// Whole addresses and terms, both found and not found, against the reference.
+// Whole addresses and terms, both found and not found, against the reference; with the
+// processor's wide instructions and down the plain loops.
 TEST(Search, AgreesWithTheReferenceOnRandomAddresses) {
     const QLocale locales[] = {German(), QLocale(QLocale::Turkish, QLocale::Turkey)};
-    for (const QLocale& locale : locales) {
+    for (int run = 0; run < 4; ++run) {
+        const QLocale& locale = locales[run % 2];
+        const bool wide = run < 2;
+        SCOPED_TRACE(wide ? "wide" : "plain");
+        std::optional<TPlainScans> plainScans;
+        if (!wide)
+            plainScans.emplace();
         TRandomText random(77);
         int found = 0, missed = 0;
         for (int i = 0; i < 2000; ++i) {

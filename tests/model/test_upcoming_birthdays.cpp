@@ -2,6 +2,7 @@
 #include "model/DateTime.h"
 #include "model/UpcomingBirthdays.h"
 #include "support/QtPrint.h"
+#include "util/WideScan.h"
 
 #include <QDate>
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -38,12 +40,11 @@ TAddressList Book(std::initializer_list<TDateTime> birthdays) {
 
 // Runs a check with the wide scan that the processor may offer and with the portable one.
 template <class Check> void WithEachScan(Check check) {
-    struct TRestore {
-        ~TRestore() { AllowWideBirthdayScan(true); }
-    } restore;
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide scan" : "portable scan");
-        AllowWideBirthdayScan(wide);
+        std::optional<TPlainScans> plain;
+        if (!wide)
+            plain.emplace();
         check();
     }
 }

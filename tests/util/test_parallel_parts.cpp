@@ -71,4 +71,40 @@ TEST(RunParts, AFailureReachesTheCallerAfterEveryPartEnded) {
     EXPECT_EQ(ended.load(), 40);
 }
 
+// While the guard lives, every part runs on the calling thread in order, a failing one
+// included and still reported after the last; afterwards a second thread joins in again.
+TEST(RunParts, OnThisThreadWhileTheGuardLives) {
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+        const TPartsOnThisThread alone;
+        QThreadPool::globalInstance()->waitForDone(); // a helper would be free
+        std::vector<int> order;
+        const auto run = [&] {
+            RunParts(50, [&](int part) {
+                EXPECT_EQ(std::this_thread::get_id(), caller) << part;
+                order.push_back(part);
+                if (part == 10)
+                    throw std::runtime_error("part 10");
+            });
+        };
+        EXPECT_THROW(run(), std::runtime_error);
+        ASSERT_EQ(order.size(), 50u);
+        for (int part = 0; part < 50; ++part)
+            EXPECT_EQ(order[std::size_t(part)], part);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    std::atomic<int> started{0};
+    std::atomic<bool> metUp{true};
+    RunParts(2, [&](int) {
+        started.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() < 2 && metUp.load())
+            if (std::chrono::steady_clock::now() > until)
+                metUp = false;
+            else
+                std::this_thread::yield();
+    });
+    EXPECT_TRUE(metUp.load());
+}
+
 } // namespace
