@@ -47,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole handler, as for a message from the driver (no driver: answers go nowhere).
     static int rings = 0;
     static TCAPIMonitor* monitor = [] {
-        auto* m = new TCAPIMonitor;
+        // No driver is loaded here, so nothing is ever reported.
+        static struct TSilent final : TMessagePresenter {
+            int Present(const TMessageRequest&) override { return mrOK; }
+        } silent;
+        auto* m = new TCAPIMonitor(silent);
         QObject::connect(m, &TCAPIMonitor::OnRing, [](const QString& caller, const QString&) {
             ++rings;
             if (caller.isEmpty())
