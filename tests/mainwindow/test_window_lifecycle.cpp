@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 using namespace vindera;
 
@@ -441,6 +443,34 @@ TEST_P(LifecycleTest, BeforeSleepDialogsAreCancelledAndTheBookLocksEvenWithLockI
     EXPECT_TRUE(tray->Locked);
     // Locked already: nothing more happens.
     lifecycle().LockForSuspend();
+    EXPECT_TRUE(lock().Locked());
+}
+
+TEST_P(LifecycleTest, BeforeSleepOnlyTheProgramsOwnWindowsClose) {
+    // Qt keeps widgets of its own among the top-level ones; the icon of an XEmbed tray is one
+    // outside the window manager, and closing it takes the icon out of the tray.
+    struct TCase {
+        const char* Name;
+        Qt::WindowFlags Flags;
+        bool Closes;
+    };
+    const TCase cases[] = {
+        {"icon in an XEmbed tray",
+         Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint, false},
+        {"the tray's balloon", Qt::ToolTip, false},
+        {"window", Qt::Window, true},
+        {"card", Qt::Tool | Qt::WindowStaysOnTopHint, true},
+        {"dialog", Qt::Dialog, true},
+    };
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const TCase& c : cases) {
+        windows.push_back(std::make_unique<QWidget>(nullptr, c.Flags));
+        windows.back()->show();
+    }
+    lifecycle().LockForSuspend();
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i]->isVisible(), !cases[i].Closes) << cases[i].Name;
+    ExpectHidden();
     EXPECT_TRUE(lock().Locked());
 }
 
