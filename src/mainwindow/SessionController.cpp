@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 
 namespace vindera {
 
@@ -95,6 +96,7 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     FLifecycle->StripRunning = [this](bool running) { FMain.TipStrip->SetRunning(running); };
     TWindowLifecycle::TBookHooks& book = FLifecycle->Book;
     book.IsOpen = [this] { return FProjectOptions.IsOpen(); };
+    book.IsNew = [this] { return !QFileInfo::exists(FProjectOptions.FileName); };
     book.ClearContent = [this] { FBook->Hidden(); };
     book.RestoreContent = [this] { FBook->Shown(); };
     book.RebuildMenu = [this](TTrayMenu& menu) {

@@ -147,8 +147,15 @@ void TWindowLifecycle::BookOpened() {
 }
 
 void TWindowLifecycle::StartShown(bool showAsIcon) {
-    if (showAsIcon) {
+    // Without a tray host a minimised window is all there would be, and a desktop without a
+    // task bar does not show that at all: the window shows.
+    if (showAsIcon && FTray.IsSystemTrayAvailable()) {
         HideToTray();
+        // Someone new has seen nothing but the login go away.
+        if (Book.IsNew && Book.IsNew())
+            FTray.ShowMessage(QStringLiteral("Vindera"),
+                              QStringLiteral("Vindera läuft im Infobereich neben der Uhr weiter. "
+                                             "Ein Klick auf das Symbol zeigt das Adressbuch."));
         return;
     }
     FMain.show();

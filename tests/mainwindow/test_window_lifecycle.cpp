@@ -405,26 +405,50 @@ TEST_P(LifecycleTest, BroughtBackFromTheTaskBarWhileLocked) {
     ExpectShown();
 }
 
-TEST_P(LifecycleTest, ShowAsIconStartsHidden) {
-    TMain other;
-    auto owned = std::make_unique<TFakeTray>();
-    TFakeTray* otherTray = owned.get();
-    otherTray->Available = HasTray();
-    TSessionController second(other, config.filePath("Other.conf"), std::move(owned));
-    second.Options().DataPath = data.path();
-    second.Options().ShowAsIcon = true;
-    second.Login().RunDialog = [&](TLoginDlg& dlg) {
-        EXPECT_FALSE(otherTray->IsActive) << "no tray icon during the login";
-        dlg.UserNameEdit()->setText(QStringLiteral("erika"));
-        dlg.PasswordEdit()->setText(QStringLiteral("pw"));
-        return int(QDialog::Accepted);
-    };
-    ASSERT_TRUE(second.Login().Login(false));
-    second.Lifecycle().StartShown(true);
-    EXPECT_TRUE(otherTray->IsActive);
-    EXPECT_TRUE(second.Lifecycle().Hidden());
-    EXPECT_EQ(other.isVisible(), !HasTray());
-    EXPECT_TRUE(second.Lock().TimerActive());
+TEST_P(LifecycleTest, ShowAsIconStartsHiddenWhereATrayIsAndShownElsewhere) {
+    for (bool newBook : {false, true}) {
+        SCOPED_TRACE(newBook ? "a new book" : "a saved book");
+        TMain other;
+        auto owned = std::make_unique<TFakeTray>();
+        TFakeTray* otherTray = owned.get();
+        otherTray->Available = HasTray();
+        TSessionController second(
+            other, config.filePath(QStringLiteral("Other%1.conf").arg(newBook)), std::move(owned));
+        second.Options().DataPath = data.path();
+        second.Options().ShowAsIcon = true;
+        second.Login().RunDialog = [&](TLoginDlg& dlg) {
+            EXPECT_FALSE(otherTray->IsActive) << "no tray icon during the login";
+            dlg.UserNameEdit()->setText(QStringLiteral("erika"));
+            dlg.PasswordEdit()->setText(QStringLiteral("pw"));
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(second.Login().Login(false));
+        // A new book is written at its first save.
+        if (newBook)
+            second.ProjectOptions().FileName = data.filePath("neu.Vdx");
+        second.Lifecycle().StartShown(true);
+        EXPECT_TRUE(otherTray->IsActive);
+        EXPECT_EQ(other.isVisible(), !HasTray());
+        if (HasTray()) {
+            EXPECT_TRUE(second.Lifecycle().Hidden());
+            EXPECT_TRUE(second.Lock().TimerActive());
+            // Someone new learns where the program went, once with the book's first login.
+            ASSERT_EQ(otherTray->Messages.size(), newBook ? 1 : 0);
+            if (newBook) {
+                EXPECT_EQ(otherTray->Messages[0].Title, QStringLiteral("Vindera"));
+                EXPECT_TRUE(otherTray->Messages[0].Text.contains(QStringLiteral("Infobereich")));
+                EXPECT_TRUE(otherTray->Messages[0].Text.contains(QStringLiteral("Klick")));
+            }
+        } else {
+            // Nowhere to hide to: shown as without the option, not minimised, not locking.
+            EXPECT_FALSE(second.Lifecycle().Hidden());
+            EXPECT_TRUE(second.Lifecycle().MainVisible());
+            EXPECT_FALSE(other.isMinimized());
+            EXPECT_TRUE(other.menuBar()->isEnabled());
+            EXPECT_FALSE(second.Lock().TimerActive());
+            EXPECT_TRUE(otherTray->Messages.isEmpty());
+        }
+    }
 }
 
 TEST_P(LifecycleTest, BeforeSleepDialogsAreCancelledAndTheBookLocksEvenWithLockItOff) {
