@@ -154,6 +154,9 @@ void TSessionController::Terminate() {
             login->ExitProgram = true;
         dialog->reject();
     }
+    // "Beenden", without its question now: quit() alone asks the windows to close first,
+    // and a shown or minimised main window answers a close by going into the tray.
+    FMain.Beenden2Click();
     QCoreApplication::quit();
 }
 

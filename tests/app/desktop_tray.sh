@@ -3,7 +3,8 @@
 # as a user would with xdotool: the icon docks, closing hides, a click shows, the menu lists
 # the categories, a locked menu asks for the password first, a second start asks too, a
 # restarted tray gets the icon back, a suspend with the window shown leaves the icon docked
-# and the book locked behind it, and without a tray closing leaves the window iconic.
+# and the book locked behind it, without a tray closing leaves the window iconic, and without
+# a tray "Als Symbol starten" still shows the window after the login.
 # VINDERA_SHOTS=folder keeps a screenshot of each step. Runs itself inside
 # scripts/with-logind-mock, whose fake logind announces the suspend.
 set -u
@@ -212,4 +213,35 @@ state=$(xprop -id "$main" WM_STATE 2>/dev/null)
 echo "$state" | grep -q 'Iconic' || fail "without a tray the window is not iconic ($state)"
 shot 8-iconic
 kill -0 "${pids[1]}" 2>/dev/null || fail "closing without a tray ended the program"
+
+# Ended from outside with the window iconic, started again without a tray and with "Als
+# Symbol starten": after the login the window shows as a window, neither hidden nor iconic,
+# since there is no icon to come back through.
+kill "${pids[1]}"
+for _ in $(seq 100); do
+    kill -0 "${pids[1]}" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "${pids[1]}" 2>/dev/null; then
+    kill -9 "${pids[1]}"
+    fail "SIGTERM did not end the program with its window iconic"
+fi
+wait "${pids[1]}" 2>/dev/null
+sed -i 's/^ShowAsIcon=.*/ShowAsIcon=1/' "$XDG_CONFIG_HOME/Vindera/Vindera.conf"
+grep -q '^ShowAsIcon=1' "$XDG_CONFIG_HOME/Vindera/Vindera.conf" || fail "ShowAsIcon was not set"
+"$vindera" >"$work/third.log" 2>&1 &
+pids+=($!)
+wait_visible '^Vindera - Anmeldung$' || fail "no login dialog at the third start"
+login=$(visible '^Vindera - Anmeldung$')
+xdotool windowactivate --sync "$login"
+sleep 0.3
+# The dialog offers the last user and waits in the password field.
+xdotool type --delay 20 pw
+xdotool mousemove --window "$login" 352 258 click 1
+wait_visible '^Vindera 2.10$' || fail "without a tray the window did not show after the login"
+main=$(visible '^Vindera 2.10$')
+sleep 1
+state=$(xprop -id "$main" WM_STATE 2>/dev/null)
+echo "$state" | grep -q 'Normal' || fail "without a tray the window started $state"
+shot 9-shown-without-tray
 echo "1 passed, 0 failed"
