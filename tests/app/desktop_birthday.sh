@@ -58,7 +58,7 @@ program=
 log_in() {
     "$vindera" >>"$work/vindera.log" 2>&1 &
     program=$!
-    pids+=($program)
+    pids+=("$program")
     wait_visible '^Vindera - Anmeldung$' || fail "no login dialog"
     local login
     login=$(visible '^Vindera - Anmeldung$')
