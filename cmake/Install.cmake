@@ -98,8 +98,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # German standard buttons, the credential store (QtKeychain loads libsecret at run time),
-# links and mail opened in the desktop's programs; the ISDN call monitor.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libsecret-1-0, xdg-utils")
+# links and mail opened in the desktop's programs, a native window on Wayland desktops; the
+# ISDN call monitor.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libsecret-1-0, xdg-utils, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libcapi20-3")
 if(VINDERA_HOMEPAGE)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VINDERA_HOMEPAGE}")

@@ -1,5 +1,7 @@
 #include "desktop/TrayIcon.h"
 
+#include "shell/DesktopNotifications.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -40,7 +42,13 @@ bool HostShowsTrayMenu() {
 }
 
 TSystemTrayIcon::TSystemTrayIcon(QObject* parent)
-    : TTrayIcon(parent), FIcon(std::make_unique<QSystemTrayIcon>()) {
+    : TTrayIcon(parent), FIcon(std::make_unique<QSystemTrayIcon>()),
+      FNotifications(new TDesktopNotifications(QDBusConnection::sessionBus(), this)) {
+    connect(FNotifications, &TDesktopNotifications::clicked, this, &TTrayIcon::messageClicked);
+    connect(FNotifications, &TDesktopNotifications::failed, this,
+            [this](const QString& title, const QString& text) {
+                ShowMessageWhenPlaced(title, text, PlaceTries);
+            });
     FIcon->setIcon(TrayPicture(false));
     FIcon->setToolTip(TrayToolTip(false));
     connect(FIcon.get(), &QSystemTrayIcon::activated, this,
@@ -100,8 +108,15 @@ void TSystemTrayIcon::AttachMenu(QMenu* menu) {
     FIcon->setContextMenu(menu);
 }
 
+bool TSystemTrayIcon::CanShowMessage() const {
+    return FNotifications->Available() || TTrayIcon::CanShowMessage();
+}
+
 void TSystemTrayIcon::ShowMessage(const QString& title, const QString& text) {
-    ShowMessageWhenPlaced(title, text, 8);
+    if (FNotifications->Available())
+        FNotifications->Show(title, text);
+    else
+        ShowMessageWhenPlaced(title, text, PlaceTries);
 }
 
 void TSystemTrayIcon::ShowMessageWhenPlaced(const QString& title, const QString& text,

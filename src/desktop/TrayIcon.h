@@ -16,6 +16,8 @@ class QTimer;
 
 namespace vindera {
 
+class TDesktopNotifications;
+
 // "Vindera aktiv" / "Vindera gesperrt".
 QString TrayToolTip(bool locked);
 // The address book; locked, with a padlock over its lower right corner.
@@ -37,7 +39,9 @@ public:
     // Where only the host may open the menu (Wayland), it is handed over; elsewhere the
     // program opens it itself on contextRequested.
     virtual void AttachMenu(QMenu* menu) = 0;
-    // A desktop notification at the icon; where none can be shown it is dropped.
+    // Something is there to show a notification.
+    virtual bool CanShowMessage() const { return IsSystemTrayAvailable() && Active(); }
+    // A desktop notification; where none can be shown it is dropped.
     virtual void ShowMessage(const QString& title, const QString& text) {}
 
 signals:
@@ -52,7 +56,9 @@ signals:
 };
 
 // The real icon over QSystemTrayIcon. The host is watched every two seconds: a host lost
-// while the window is hidden must not strand it.
+// while the window is hidden must not strand it. Notifications go to the desktop's
+// notification service; only without one (or when it refuses) does the icon show a balloon,
+// which Qt draws itself on an XEmbed tray and points at wherever the host says the icon is.
 class TSystemTrayIcon : public TTrayIcon {
     Q_OBJECT
 
@@ -66,13 +72,17 @@ public:
     void SetLocked(bool locked) override;
     bool ShowsLocked() const override { return FLocked; }
     void AttachMenu(QMenu* menu) override;
+    bool CanShowMessage() const override;
     void ShowMessage(const QString& title, const QString& text) override;
 
 private:
     static constexpr int MessageShownMs = 15000;
+    // A quarter of a second apart: two seconds for a new icon to dock.
+    static constexpr int PlaceTries = 8;
     void ShowMessageWhenPlaced(const QString& title, const QString& text, int triesLeft);
 
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    TDesktopNotifications* FNotifications = nullptr;
     QTimer* FWatch = nullptr;
     bool FAvailable = false;
     bool FLocked = false;

@@ -26,7 +26,7 @@ TBirthdayCommands::TBirthdayCommands(TMain& main, TProjectOptions& book, TTheReg
 
     TBirthdayReminder::THooks& hooks = FReminder->Hooks;
     hooks.Locked = [this] { return FLock.Locked(); };
-    hooks.CanNotify = [&tray] { return tray.IsSystemTrayAvailable() && tray.Active(); };
+    hooks.CanNotify = [&tray] { return tray.CanShowMessage(); };
     hooks.Notify = [&tray](const QString& title, const QString& text) {
         tray.ShowMessage(title, text);
     };

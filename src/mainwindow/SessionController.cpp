@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 
 namespace vindera {
 
@@ -95,6 +96,7 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
     FLifecycle->StripRunning = [this](bool running) { FMain.TipStrip->SetRunning(running); };
     TWindowLifecycle::TBookHooks& book = FLifecycle->Book;
     book.IsOpen = [this] { return FProjectOptions.IsOpen(); };
+    book.IsNew = [this] { return !QFileInfo::exists(FProjectOptions.FileName); };
     book.ClearContent = [this] { FBook->Hidden(); };
     book.RestoreContent = [this] { FBook->Shown(); };
     book.RebuildMenu = [this](TTrayMenu& menu) {
@@ -152,6 +154,9 @@ void TSessionController::Terminate() {
             login->ExitProgram = true;
         dialog->reject();
     }
+    // "Beenden", without its question now: quit() alone asks the windows to close first,
+    // and a shown or minimised main window answers a close by going into the tray.
+    FMain.Beenden2Click();
     QCoreApplication::quit();
 }
 

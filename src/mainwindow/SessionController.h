@@ -39,7 +39,8 @@ public:
     ~TSessionController() override;
 
     // Reads the settings, places the window and runs the first login; false when the user
-    // quit there. Then the window shows, or hides into the tray with ShowAsIcon.
+    // quit there. Then the window shows, or hides into the tray with ShowAsIcon where a tray
+    // host is there.
     bool Start();
     // At the end of the program: splitter and window position into the settings.
     void Finish();

@@ -27,6 +27,25 @@ namespace {
 constexpr int SplitterMinimum = 30;
 const QString OptionsArea = QStringLiteral("\\Software\\Quendel Software\\Vdx\\");
 
+// A dialog or window of the program. Qt keeps widgets of its own among the top-level ones:
+// the icon on an XEmbed tray bypasses the window manager (it lives inside the tray host), and
+// menus, tool tips and the tray's balloon are no windows of their own. Closing the icon's
+// widget would take it out of the tray for good.
+bool IsProgramWindow(const QWidget* window) {
+    if (window->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+        return false;
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TWindowLifecycle::TWindowLifecycle(TMain& main, TTrayIcon& tray, TAccessLock& lock,
@@ -131,8 +150,15 @@ void TWindowLifecycle::BookOpened() {
 }
 
 void TWindowLifecycle::StartShown(bool showAsIcon) {
-    if (showAsIcon) {
+    // Without a tray host a minimised window is all there would be, and a desktop without a
+    // task bar does not show that at all: the window shows.
+    if (showAsIcon && FTray.IsSystemTrayAvailable()) {
         HideToTray();
+        // Someone new has seen nothing but the login go away.
+        if (Book.IsNew && Book.IsNew())
+            FTray.ShowMessage(QStringLiteral("Vindera"),
+                              QStringLiteral("Vindera läuft im Infobereich neben der Uhr weiter. "
+                                             "Ein Klick auf das Symbol zeigt das Adressbuch."));
         return;
     }
     FMain.show();
@@ -243,7 +269,7 @@ void TWindowLifecycle::ShowTrayMenu(const QPoint& globalPos) {
 
 void TWindowLifecycle::CloseOtherWindows() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == &FMain || !window->isVisible() || qobject_cast<QMenu*>(window))
+        if (window == &FMain || !window->isVisible() || !IsProgramWindow(window))
             continue;
         // A dialog goes as by its "Abbrechen": unsaved input in it is lost, nothing applied.
         if (auto* dialog = qobject_cast<QDialog*>(window))

@@ -40,6 +40,8 @@ public:
     // What the lifecycle needs of the open book.
     struct TBookHooks {
         std::function<bool()> IsOpen;
+        // Not yet saved: the first login of a new book.
+        std::function<bool()> IsNew;
         // The list emptied: nothing of the book stays on screen.
         std::function<void()> ClearContent;
         // The list refilled for the selected category; each command's state from its rule.
@@ -70,7 +72,8 @@ public:
 
     // After each login: tray icon on, unlocked.
     void BookOpened();
-    // After the first login: the window shows or, with showAsIcon, starts hidden.
+    // After the first login: the window shows or, with showAsIcon and a tray host, starts
+    // hidden; a new book's first start then says where the program went.
     void StartShown(bool showAsIcon);
     // Before the login dialog of "Abmelden/Neu...": no tray icon, no addresses in the menu.
     void BookClosing();

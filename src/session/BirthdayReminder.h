@@ -40,7 +40,7 @@ public:
     struct THooks {
         // While locked nothing with a name may show.
         std::function<bool()> Locked;
-        // Something is there to show a notification (a tray host).
+        // Something is there to show a notification (the desktop's service, a tray host).
         std::function<bool()> CanNotify;
         std::function<void(const QString& title, const QString& text)> Notify;
     };

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # The birthday reminder with a real tray on a virtual X display (run under xvfb-run), with
-# openbox and trayer: after the login the notification is shown for today's birthday and the
-# day is kept, a click on it opens the address card, and a second start the same day shows
-# nothing. VINDERA_SHOTS=folder keeps a screenshot of each step.
+# openbox and trayer: without a notification service the tray's balloon is shown for today's
+# birthday after the login and the day is kept, a click on it opens the address card, and a
+# second start the same day shows nothing; with the desktop's notification service (a fake
+# one) the reminder goes there instead of into a balloon, and its click opens the card.
+# Runs itself on a private session bus that starts none of the machine's services.
+# VINDERA_SHOTS=folder keeps a screenshot of each step.
 set -u
+if [ -z "${VINDERA_PRIVATE_BUS:-}" ]; then
+    VINDERA_PRIVATE_BUS=1 exec dbus-run-session \
+        --config-file="$(dirname "$0")/../support/session-bus.conf" -- "$0" "$@"
+fi
 vindera=$1
 vdx=$2
 
@@ -47,9 +54,11 @@ bubble_window() {
         [ "$WIDTH" -gt 100 ] && [ "$HEIGHT" -gt 40 ] && echo "$id" && break
     done
 }
+program=
 log_in() {
     "$vindera" >>"$work/vindera.log" 2>&1 &
-    pids+=($!)
+    program=$!
+    pids+=("$program")
     wait_visible '^Vindera - Anmeldung$' || fail "no login dialog"
     local login
     login=$(visible '^Vindera - Anmeldung$')
@@ -62,6 +71,14 @@ log_in() {
     fi
     xdotool type --delay 20 pw
     xdotool mousemove --window "$login" 352 258 click 1
+}
+quit_program() {
+    kill "$program"
+    wait "$program" 2>/dev/null
+    for _ in $(seq 50); do
+        [ -z "$(bubble_window)" ] && break
+        sleep 0.1
+    done
 }
 
 # Erika's birthday is today, the program starts hidden in the tray.
@@ -99,15 +116,44 @@ wait_visible '^Adressinformation$' || fail "a click on the notification opened n
 shot 2-card
 
 # A second start the same day: no notification.
-kill "${pids[2]}"
-wait "${pids[2]}" 2>/dev/null
-for _ in $(seq 50); do
-    [ -z "$(bubble_window)" ] && break
-    sleep 0.1
-done
+quit_program
 log_in again
 sleep 4
 shot 3-second-start
 [ -z "$(bubble_window)" ] || fail "the reminder came twice on one day"
 grep -q "^BirthdayShown=$today" "$conf" || fail "the day was lost"
+
+# The desktop's notification service shows the reminder; no balloon of the program's own.
+quit_program
+sed -i "/^BirthdayShown=/d" "$conf"
+/usr/bin/python3 -m dbusmock --template notification_daemon -l "$work/notifications.log" \
+    >"$work/dbusmock.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
+        grep -q 'boolean true' && break
+    sleep 0.1
+done
+log_in again
+for _ in $(seq 100); do
+    grep -q "^BirthdayShown=$today" "$conf" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q "^BirthdayShown=$today" "$conf" || fail "no reminder was shown with a notification service"
+sleep 2
+shot 4-service
+grep -q 'Notify "Vindera" .*"Geburtstag" "Erika Mustermann wird heute 48\.' \
+    "$work/notifications.log" || fail "the service was not asked: $(cat "$work/notifications.log")"
+[ -z "$(bubble_window)" ] || fail "a balloon showed beside the desktop's notification"
+# The user clicks the notification (the fake service numbers them from 1).
+/usr/bin/python3 - <<'PY' || fail "the fake service did not send the click"
+import dbus
+service = dbus.SessionBus().get_object("org.freedesktop.Notifications",
+                                       "/org/freedesktop/Notifications")
+service.EmitSignal("org.freedesktop.Notifications", "ActionInvoked", "us",
+                   [dbus.UInt32(1), "default"], dbus_interface="org.freedesktop.DBus.Mock")
+PY
+wait_visible '^Adressinformation$' || fail "a click on the desktop's notification opened no card"
+shot 5-service-card
 echo "1 passed, 0 failed"

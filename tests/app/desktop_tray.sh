@@ -2,9 +2,15 @@
 # The real tray on a virtual X display (run under xvfb-run), with openbox and trayer, clicked
 # as a user would with xdotool: the icon docks, closing hides, a click shows, the menu lists
 # the categories, a locked menu asks for the password first, a second start asks too, a
-# restarted tray gets the icon back, and without a tray closing leaves the window iconic.
-# VINDERA_SHOTS=folder keeps a screenshot of each step.
+# restarted tray gets the icon back, a suspend with the window shown leaves the icon docked
+# and the book locked behind it, without a tray closing leaves the window iconic, and without
+# a tray "Als Symbol starten" still shows the window after the login.
+# VINDERA_SHOTS=folder keeps a screenshot of each step. Runs itself inside
+# scripts/with-logind-mock, whose fake logind announces the suspend.
 set -u
+if [ -z "${VINDERA_EXPECT_LOGIND:-}" ]; then
+    exec "$(dirname "$0")/../../scripts/with-logind-mock" "$0" "$@"
+fi
 vindera=$1
 vdx=$2
 
@@ -18,6 +24,7 @@ trayer_pid=
 
 finish() {
     for pid in "${pids[@]}" $trayer_pid; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}" $trayer_pid; do wait "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap finish EXIT
@@ -77,6 +84,17 @@ click_icon() {
     xdotool mousemove $at click "$1"
 }
 popup_count() { xwininfo -root -children 2>/dev/null | grep -c '"vindera"'; }
+# logind's announcement before sleep (true) and after waking (false), from the fake logind.
+prepare_for_sleep() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+import dbus
+manager = dbus.SystemBus().get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+manager.EmitSignal("org.freedesktop.login1.Manager", "PrepareForSleep", "b",
+                   [dbus.Boolean(sys.argv[1] == "true")],
+                   dbus_interface="org.freedesktop.DBus.Mock")
+PY
+}
 
 # A book of three addresses; the window shows at start.
 printf 'pw\n' >"$work/pw"
@@ -157,6 +175,25 @@ xdotool key Return
 wait_visible '^Vindera 2.10$' || fail "the right password did not show the window"
 shot 5-unlocked
 
+# The machine sleeps while the window shows with a dialog open: the dialog goes, the window
+# hides and locks, and the icon stays in the tray to come back through.
+xdotool windowactivate --sync "$main" key ctrl+f
+wait_visible '^Suchen$' || fail "Ctrl+F opened no search dialog"
+prepare_for_sleep true || fail "the fake logind did not announce the sleep"
+wait_gone '^Suchen$' || fail "the search dialog stayed open over the sleep"
+wait_gone '^Vindera 2.10$' || fail "the window stayed on screen over the sleep"
+prepare_for_sleep false || fail "the fake logind did not announce the waking"
+sleep 1
+docked || fail "the icon left the tray over the sleep"
+shot 6-after-sleep
+click_icon 1
+wait_visible '^Zugriff gesperrt$' || fail "after the sleep the icon did not ask for the password"
+[ -z "$(visible '^Vindera 2.10$')" ] || fail "the window showed before the password"
+xdotool type --delay 20 pw
+xdotool key Return
+wait_visible '^Vindera 2.10$' || fail "the right password did not show the window after the sleep"
+shot 7-unlocked-after-sleep
+
 # The tray comes back: the icon with it.
 kill "$trayer_pid"
 wait "$trayer_pid" 2>/dev/null
@@ -174,6 +211,37 @@ xdotool windowactivate --sync "$main" key alt+F4
 sleep 1
 state=$(xprop -id "$main" WM_STATE 2>/dev/null)
 echo "$state" | grep -q 'Iconic' || fail "without a tray the window is not iconic ($state)"
-shot 6-iconic
+shot 8-iconic
 kill -0 "${pids[1]}" 2>/dev/null || fail "closing without a tray ended the program"
+
+# Ended from outside with the window iconic, started again without a tray and with "Als
+# Symbol starten": after the login the window shows as a window, neither hidden nor iconic,
+# since there is no icon to come back through.
+kill "${pids[1]}"
+for _ in $(seq 100); do
+    kill -0 "${pids[1]}" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "${pids[1]}" 2>/dev/null; then
+    kill -9 "${pids[1]}"
+    fail "SIGTERM did not end the program with its window iconic"
+fi
+wait "${pids[1]}" 2>/dev/null
+sed -i 's/^ShowAsIcon=.*/ShowAsIcon=1/' "$XDG_CONFIG_HOME/Vindera/Vindera.conf"
+grep -q '^ShowAsIcon=1' "$XDG_CONFIG_HOME/Vindera/Vindera.conf" || fail "ShowAsIcon was not set"
+"$vindera" >"$work/third.log" 2>&1 &
+pids+=($!)
+wait_visible '^Vindera - Anmeldung$' || fail "no login dialog at the third start"
+login=$(visible '^Vindera - Anmeldung$')
+xdotool windowactivate --sync "$login"
+sleep 0.3
+# The dialog offers the last user and waits in the password field.
+xdotool type --delay 20 pw
+xdotool mousemove --window "$login" 352 258 click 1
+wait_visible '^Vindera 2.10$' || fail "without a tray the window did not show after the login"
+main=$(visible '^Vindera 2.10$')
+sleep 1
+state=$(xprop -id "$main" WM_STATE 2>/dev/null)
+echo "$state" | grep -q 'Normal' || fail "without a tray the window started $state"
+shot 9-shown-without-tray
 echo "1 passed, 0 failed"

@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 using namespace vindera;
 
@@ -403,26 +405,50 @@ TEST_P(LifecycleTest, BroughtBackFromTheTaskBarWhileLocked) {
     ExpectShown();
 }
 
-TEST_P(LifecycleTest, ShowAsIconStartsHidden) {
-    TMain other;
-    auto owned = std::make_unique<TFakeTray>();
-    TFakeTray* otherTray = owned.get();
-    otherTray->Available = HasTray();
-    TSessionController second(other, config.filePath("Other.conf"), std::move(owned));
-    second.Options().DataPath = data.path();
-    second.Options().ShowAsIcon = true;
-    second.Login().RunDialog = [&](TLoginDlg& dlg) {
-        EXPECT_FALSE(otherTray->IsActive) << "no tray icon during the login";
-        dlg.UserNameEdit()->setText(QStringLiteral("erika"));
-        dlg.PasswordEdit()->setText(QStringLiteral("pw"));
-        return int(QDialog::Accepted);
-    };
-    ASSERT_TRUE(second.Login().Login(false));
-    second.Lifecycle().StartShown(true);
-    EXPECT_TRUE(otherTray->IsActive);
-    EXPECT_TRUE(second.Lifecycle().Hidden());
-    EXPECT_EQ(other.isVisible(), !HasTray());
-    EXPECT_TRUE(second.Lock().TimerActive());
+TEST_P(LifecycleTest, ShowAsIconStartsHiddenWhereATrayIsAndShownElsewhere) {
+    for (bool newBook : {false, true}) {
+        SCOPED_TRACE(newBook ? "a new book" : "a saved book");
+        TMain other;
+        auto owned = std::make_unique<TFakeTray>();
+        TFakeTray* otherTray = owned.get();
+        otherTray->Available = HasTray();
+        TSessionController second(
+            other, config.filePath(QStringLiteral("Other%1.conf").arg(newBook)), std::move(owned));
+        second.Options().DataPath = data.path();
+        second.Options().ShowAsIcon = true;
+        second.Login().RunDialog = [&](TLoginDlg& dlg) {
+            EXPECT_FALSE(otherTray->IsActive) << "no tray icon during the login";
+            dlg.UserNameEdit()->setText(QStringLiteral("erika"));
+            dlg.PasswordEdit()->setText(QStringLiteral("pw"));
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(second.Login().Login(false));
+        // A new book is written at its first save.
+        if (newBook)
+            second.ProjectOptions().FileName = data.filePath("neu.Vdx");
+        second.Lifecycle().StartShown(true);
+        EXPECT_TRUE(otherTray->IsActive);
+        EXPECT_EQ(other.isVisible(), !HasTray());
+        if (HasTray()) {
+            EXPECT_TRUE(second.Lifecycle().Hidden());
+            EXPECT_TRUE(second.Lock().TimerActive());
+            // Someone new learns where the program went, once with the book's first login.
+            ASSERT_EQ(otherTray->Messages.size(), newBook ? 1 : 0);
+            if (newBook) {
+                EXPECT_EQ(otherTray->Messages[0].Title, QStringLiteral("Vindera"));
+                EXPECT_TRUE(otherTray->Messages[0].Text.contains(QStringLiteral("Infobereich")));
+                EXPECT_TRUE(otherTray->Messages[0].Text.contains(QStringLiteral("Klick")));
+            }
+        } else {
+            // Nowhere to hide to: shown as without the option, not minimised, not locking.
+            EXPECT_FALSE(second.Lifecycle().Hidden());
+            EXPECT_TRUE(second.Lifecycle().MainVisible());
+            EXPECT_FALSE(other.isMinimized());
+            EXPECT_TRUE(other.menuBar()->isEnabled());
+            EXPECT_FALSE(second.Lock().TimerActive());
+            EXPECT_TRUE(otherTray->Messages.isEmpty());
+        }
+    }
 }
 
 TEST_P(LifecycleTest, BeforeSleepDialogsAreCancelledAndTheBookLocksEvenWithLockItOff) {
@@ -441,6 +467,34 @@ TEST_P(LifecycleTest, BeforeSleepDialogsAreCancelledAndTheBookLocksEvenWithLockI
     EXPECT_TRUE(tray->Locked);
     // Locked already: nothing more happens.
     lifecycle().LockForSuspend();
+    EXPECT_TRUE(lock().Locked());
+}
+
+TEST_P(LifecycleTest, BeforeSleepOnlyTheProgramsOwnWindowsClose) {
+    // Qt keeps widgets of its own among the top-level ones; the icon of an XEmbed tray is one
+    // outside the window manager, and closing it takes the icon out of the tray.
+    struct TCase {
+        const char* Name;
+        Qt::WindowFlags Flags;
+        bool Closes;
+    };
+    const TCase cases[] = {
+        {"icon in an XEmbed tray",
+         Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint, false},
+        {"the tray's balloon", Qt::ToolTip, false},
+        {"window", Qt::Window, true},
+        {"card", Qt::Tool | Qt::WindowStaysOnTopHint, true},
+        {"dialog", Qt::Dialog, true},
+    };
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const TCase& c : cases) {
+        windows.push_back(std::make_unique<QWidget>(nullptr, c.Flags));
+        windows.back()->show();
+    }
+    lifecycle().LockForSuspend();
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i]->isVisible(), !cases[i].Closes) << cases[i].Name;
+    ExpectHidden();
     EXPECT_TRUE(lock().Locked());
 }
 
