@@ -15,6 +15,7 @@
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vindera;
@@ -197,6 +198,42 @@ TEST_F(VdxExchangeTest, ExportToStandardOutputAndToAFile) {
     EXPECT_TRUE(html.contains("<title>erikas Adressen</title>"));
     EXPECT_TRUE(html.contains("Kategorie: <b>Importierte Daten</b>"));
     EXPECT_TRUE(html.contains("M&uuml;ller"));
+}
+
+TEST_F(VdxExchangeTest, EveryExportToAFileIsTheOwnersAlone) {
+    // Müller has a birthday, so the calendar has an event to write.
+    ASSERT_EQ(Vdx({"import-csv", book, csv, "--map", "LastName=0", "--map", "Birthday=2",
+                   "--header", "--password-file", pw})
+                  .exitCode,
+              3);
+    const struct {
+        const char* Name;
+        QStringList Args; // the output file goes in second place
+        int Before;       // mode of the file it replaces, -1 for none
+        mode_t After;
+    } cases[] = {
+        {"text", {"export", "--format", "text"}, -1, 0600},
+        {"html", {"export", "--format", "html"}, 0644, 0600},
+        {"vcard", {"export-vcard"}, 0664, 0600},
+        {"calendar", {"export-birthdays"}, 0644, 0600},
+        {"text over a stricter file", {"export", "--format", "text"}, 0200, 0200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = dir.filePath(QStringLiteral("ausgabe-%1").arg(c.Name));
+        if (c.Before >= 0) {
+            WriteAll(out, "alt");
+            ASSERT_EQ(chmod(QFile::encodeName(out).constData(), c.Before), 0);
+        }
+        QStringList args = {c.Args.first(), book, out};
+        args << c.Args.mid(1) << "--password-file" << pw;
+        const VdxRun r = Vdx(args, {}, [] { umask(0); });
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.After);
+        EXPECT_GT(st.st_size, 3);
+    }
 }
 
 TEST_F(VdxExchangeTest, VCardImportThenExportByCategory) {
