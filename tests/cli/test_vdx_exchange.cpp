@@ -200,6 +200,47 @@ TEST_F(VdxExchangeTest, ExportToStandardOutputAndToAFile) {
     EXPECT_TRUE(html.contains("M&uuml;ller"));
 }
 
+TEST_F(VdxExchangeTest, DatesAreGermanWhereTheSystemNamesNoRegion) {
+    const struct {
+        const char* Lang;
+        const char* LcAll;
+        const char* Birthday; // Müller's, as the text export writes it
+    } cases[] = {
+        {"C.UTF-8", "", "31.12.1970"},
+        {"POSIX", "", "31.12.1970"},
+        {"", "", "31.12.1970"},
+        {"de_DE.UTF-8", "C", "31.12.1970"},
+        {"C.UTF-8", "en_US.UTF-8", "12/31/1970"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LANG=") + c.Lang + " LC_ALL=" + c.LcAll);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.Lang));
+        for (const char* name : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES"})
+            env.insert(QString::fromLatin1(name), QString());
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.LcAll));
+        // The import reads the day first in the same locale it writes.
+        QFile::remove(book);
+        ASSERT_EQ(RunVdx({"create", book, "--cipher", "RC6", "--password-file", pw},
+                         R"({"categories": [{"CatId": 1, "CatName": "Privat"}]})", env)
+                      .exitCode,
+                  0);
+        const QString birthdays = dir.filePath(QStringLiteral("geburtstage.csv"));
+        WriteAll(birthdays, QByteArray("M\xFC") + "ller;" + c.Birthday + "\r\n");
+        ASSERT_EQ(RunVdx({"import-csv", book, birthdays, "--map", "LastName=0", "--map",
+                          "Birthday=1", "--password-file", pw},
+                         {}, env)
+                      .exitCode,
+                  0);
+        const VdxRun r = RunVdx(
+            {"export", book, "--format", "text", "-", "--no-headings", "--password-file", pw}, {},
+            env);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("\tMüller\t")));
+        EXPECT_TRUE(r.out.contains(QByteArray("\t") + c.Birthday)) << r.out.toStdString();
+    }
+}
+
 TEST_F(VdxExchangeTest, EveryExportToAFileIsTheOwnersAlone) {
     // Müller has a birthday, so the calendar has an event to write.
     ASSERT_EQ(Vdx({"import-csv", book, csv, "--map", "LastName=0", "--map", "Birthday=2",
