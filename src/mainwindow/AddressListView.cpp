@@ -7,10 +7,40 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace vindera {
+
+namespace {
+
+// Qt cuts a caption that does not fit its section ("Vornam"); this one ends it with "…".
+class TElidingHeaderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_HeaderLabel || !header || header->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader elided = *header;
+        int room = header->rect.width();
+        if (!header->icon.isNull())
+            room -= pixelMetric(PM_SmallIconSize, header, widget) +
+                    pixelMetric(PM_HeaderMargin, header, widget);
+        elided.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, room);
+        QProxyStyle::drawControl(element, &elided, painter, widget);
+    }
+};
+
+} // namespace
 
 TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FModel = new TAddressListModel(this);
@@ -28,6 +58,9 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FDetails->header()->setSectionsClickable(false);
     FDetails->header()->setMinimumSectionSize(8);
     FDetails->header()->setDefaultSectionSize(50);
+    auto* headerStyle = new TElidingHeaderStyle;
+    headerStyle->setParent(FDetails->header());
+    FDetails->header()->setStyle(headerStyle);
     setUpView(FDetails);
 
     FIcons = new QListView(this);
@@ -35,7 +68,9 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FIcons->setModel(FModel);
     FIcons->setSelectionModel(FDetails->selectionModel());
     FIcons->setViewMode(QListView::ListMode);
-    FIcons->setUniformItemSizes(true);
+    // The items lie in a grid as wide as the widest name (FitItemGrid): the layout needs no
+    // size of each item, and no name is cut.
+    FIcons->setUniformItemSizes(false);
     FIcons->setWrapping(true);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setMovement(QListView::Static);
@@ -56,6 +91,7 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
         if (FSavedWidths.size() == FDetails->header()->count())
             for (int i = 0; i < FSavedWidths.size(); ++i)
                 FDetails->header()->resizeSection(i, FSavedWidths[i]);
+        FitItemGrid();
     });
 
     QItemSelectionModel* selection = FDetails->selectionModel();
@@ -112,16 +148,15 @@ void TAddressListView::SetStyle(TLViewStyle style) {
     case lvsSmallIcon:
         // Small icons run in rows from left to right.
         FIcons->setFlow(QListView::LeftToRight);
-        FIcons->setGridSize(QSize(150, FIcons->fontMetrics().height() + 6));
         break;
     case lvsList:
         // A list runs in columns from top to bottom.
         FIcons->setFlow(QListView::TopToBottom);
-        FIcons->setGridSize(QSize());
         break;
     case lvsReport:
         break;
     }
+    FitItemGrid();
     QAbstractItemView* view = CurrentView();
     const bool hadFocus = currentWidget() && currentWidget()->hasFocus();
     setCurrentWidget(view);
@@ -155,6 +190,38 @@ void TAddressListView::SelectRow(int row, bool focus) {
         view->setFocus();
 }
 
+void TAddressListView::FitItemGrid() {
+    if (FStyle == lvsReport)
+        return;
+    // The widest name by its text, then its whole item (picture, margins) as the view draws it.
+    const QFontMetrics metrics = FIcons->fontMetrics();
+    int widestRow = -1;
+    int widestText = -1;
+    const QVector<TAddressEntry*>& rows = FModel->Rows();
+    for (int row = 0; row < rows.size(); ++row) {
+        const int width = metrics.horizontalAdvance(rows[row]->LastName.ToString());
+        if (width > widestText) {
+            widestText = width;
+            widestRow = row;
+        }
+    }
+    const QSize item = widestRow >= 0 ? FIcons->sizeHintForIndex(FModel->index(widestRow, 0))
+                                      : QSize(0, metrics.height());
+    FItemCell =
+        QSize(item.width() + 2 * FIcons->spacing(), std::max(item.height(), metrics.height() + 6));
+    ApplyItemGrid();
+}
+
+void TAddressListView::ApplyItemGrid() {
+    if (!FItemCell.isValid())
+        return;
+    // A name wider than the whole view is cut there rather than pushing every item out of it.
+    const int room = std::max(FIcons->viewport()->width(), 1);
+    const QSize grid(std::min(FItemCell.width(), room), FItemCell.height());
+    if (FIcons->gridSize() != grid)
+        FIcons->setGridSize(grid);
+}
+
 int TAddressListView::ColumnRoom() const {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FDetails);
     return FDetails->viewport()->width() - scrollBar;
@@ -165,6 +232,11 @@ bool TAddressListView::eventFilter(QObject* watched, QEvent* event) {
         return QStackedWidget::eventFilter(watched, event);
     const bool isView = watched == FDetails || watched == FIcons;
     const bool isViewport = watched == FDetails->viewport() || watched == FIcons->viewport();
+    if (watched == FIcons &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        FitItemGrid();
+    else if (watched == FIcons->viewport() && event->type() == QEvent::Resize)
+        ApplyItemGrid();
     if (event->type() == QEvent::ContextMenu && (isView || isViewport)) {
         // A right press has opened the menu already; the menu key opens it at the selection.
         auto* menu = static_cast<QContextMenuEvent*>(event);

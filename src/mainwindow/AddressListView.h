@@ -43,6 +43,8 @@ public:
 
     // Width of the client area less a vertical scroll bar: what the columns share.
     int ColumnRoom() const;
+    // "Kleine Symbole" and "Liste": the item grid as wide as the widest name shown.
+    void FitItemGrid();
 
 signals:
     // A right click; the item under the pointer is selected first (or none).
@@ -56,12 +58,15 @@ protected:
 
 private:
     void setUpView(QAbstractItemView* view);
+    // The grid of FItemCell, no wider than the view.
+    void ApplyItemGrid();
 
     TAddressListModel* FModel = nullptr;
     QTreeView* FDetails = nullptr;
     QListView* FIcons = nullptr;
     TLViewStyle FStyle = lvsReport;
     QList<int> FSavedWidths;
+    QSize FItemCell; // the widest item with its spacing; invalid before the first fit
 };
 
 } // namespace vindera

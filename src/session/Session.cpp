@@ -122,6 +122,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     if (!exists) {
         FProject.FileName = path;
         SetNewBookDefaults(FProject);
+        emit bookCreated();
         FProject.UserName = user;
         FProject.Password = effectivePassword;
         FProject.FileVersion = sealed ? kSealedFileVersion : kFileVersion;

@@ -82,6 +82,9 @@ signals:
     void fileNameChanged(const QString& fileName);
     // Before a save: lets the view copy its column widths into the book.
     void aboutToSave();
+    // A new book was made in memory with the default columns, 50 pixels each: the view may
+    // give them widths that suit its font before it shows them.
+    void bookCreated();
 
 private:
     int Say(const QString& text, const QString& caption, TMessageKind kind,

@@ -140,6 +140,25 @@ TEST_F(SessionTest, NewUserGetsANewBookAfterTheQuestionsAndNothingOnDisk) {
     EXPECT_FALSE(QFile::exists(BookPath("anna")));
 }
 
+TEST_F(SessionTest, OnlyANewBookIsAnnouncedForItsColumnWidths) {
+    int created = 0;
+    QObject::connect(&session, &TSession::bookCreated, [&] {
+        ++created;
+        // Announced with the default columns in place, so the view can size them.
+        EXPECT_EQ(project.FileOptions.ListDetailsOptions.size(), 18);
+        EXPECT_EQ(project.FileOptions.ListDetailsWidths, TIntegerArray(18, 50));
+        project.FileOptions.ListDetailsWidths.fill(77);
+    });
+    CreateErika();
+    EXPECT_EQ(created, 1);
+    session.CloseBook();
+    TMessageScript none;
+    ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+    EXPECT_EQ(created, 1);
+    // The widths the view gave the new book are the book's own from then on.
+    EXPECT_EQ(project.FileOptions.ListDetailsWidths, TIntegerArray(18, 77));
+}
+
 TEST_F(SessionTest, RefusedNewFilesOpenNoBook) {
     struct Case {
         const char* name;
