@@ -188,13 +188,19 @@ int CaptionWidth(const QHeaderView& header, const QString& caption) {
 void TListController::FitNewBookWidths() {
     TFileOptions& options = FBook.Project.FileOptions;
     const QHeaderView& header = *FView.Header();
+    const QTreeView& details = *FView.DetailsView();
     const int scaled =
-        (kWindowsColumnWidth * header.fontMetrics().height() + kWindowsLineHeight / 2) /
+        (kWindowsColumnWidth * details.fontMetrics().height() + kWindowsLineHeight / 2) /
         kWindowsLineHeight;
+    // The first column also shows the category's picture beside the name.
+    const int picture =
+        details.iconSize().width() +
+        2 * (details.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &details) + 1);
     options.ListDetailsWidths.resize(options.ListDetailsOptions.size());
     for (qsizetype i = 0; i < options.ListDetailsOptions.size(); ++i)
         options.ListDetailsWidths[i] =
-            std::max(scaled, CaptionWidth(header, LDOCaption(options.ListDetailsOptions[i])));
+            std::max(scaled + (i == 0 ? picture : 0),
+                     CaptionWidth(header, LDOCaption(options.ListDetailsOptions[i])));
 }
 
 void TListController::SetViewStyle(TLViewStyle style) {

@@ -41,8 +41,8 @@ public:
     // Copies the shown column widths into the book while details are shown.
     void CaptureWidths();
     // A new book's columns get widths for this desktop: the 50 pixels of the old default
-    // were meant for an 8-point Windows font; they grow with the header's font, and each
-    // column has room for its caption.
+    // were meant for an 8-point Windows font; they grow with the list's font, the name
+    // column keeps room for its picture, and each column has room for its caption.
     void FitNewBookWidths();
 
     void LVChange();

@@ -212,21 +212,23 @@ TEST_F(AddressListTest, WidthsThatDoNotFitShareTheRoomEvenly) {
     EXPECT_EQ(Widths(), QList<int>(4, even));
 }
 
-TEST_F(AddressListTest, ANewBooksColumnsFitTheirCaptionsInTheHeadersFont) {
+TEST_F(AddressListTest, ANewBooksColumnsFitTheirCaptionsInTheListsFont) {
     AddAddress(0, QStringLiteral("Müller"), QStringLiteral("Erika"));
+    QTreeView* details = main.LV->DetailsView();
     QHeaderView* header = main.LV->Header();
-    const QFont desktop = header->font();
+    const QFont desktop = details->font();
     for (const qreal points : {6.0, 8.0, 9.0, 11.0, 16.0}) {
         SCOPED_TRACE(points);
         QFont font = desktop;
         font.setPointSizeF(points);
-        header->setFont(font);
+        details->setFont(font); // the header's too
         List().Clear();
         SetDefaultColumns(project.FileOptions);
         emit session.bookCreated(); // as the session does for a new user's book
         Open();
 
         const QFontMetrics metrics(font);
+        ASSERT_EQ(QFontMetrics(header->font()).height(), metrics.height());
         const int margins =
             2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         // The old 50 pixels belong to a font with 13-pixel lines.
@@ -236,14 +238,21 @@ TEST_F(AddressListTest, ANewBooksColumnsFitTheirCaptionsInTheHeadersFont) {
             const QString caption = Model().headerData(i, Qt::Horizontal).toString();
             SCOPED_TRACE(caption.toStdString());
             const int needed = metrics.horizontalAdvance(caption) + margins;
+            // The name column holds the category's picture as well.
+            const int text = scaled + (i == 0 ? details->iconSize().width() : 0);
             EXPECT_GE(header->sectionSize(i), needed);
-            EXPECT_GE(header->sectionSize(i), scaled);
+            EXPECT_GE(header->sectionSize(i), text);
             // Fitted, not padded: no more than the larger of the two and a little.
-            EXPECT_LE(header->sectionSize(i), std::max(needed + 16, scaled));
+            EXPECT_LE(header->sectionSize(i), std::max(needed, text) + 16);
             EXPECT_EQ(header->sectionSize(i), project.FileOptions.ListDetailsWidths[i]);
         }
+        // A name of six letters reads whole, picture and all.
+        for (int column : {0, 1})
+            EXPECT_LE(details->sizeHintForIndex(Model().index(0, column)).width(),
+                      header->sectionSize(column))
+                << Model().data(Model().index(0, column)).toString().toStdString();
     }
-    header->setFont(desktop);
+    details->setFont(desktop);
 }
 
 TEST_F(AddressListTest, HeaderCaptionsThatDoNotFitEndWithAnEllipsis) {
