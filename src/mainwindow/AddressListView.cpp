@@ -4,15 +4,21 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace vindera {
 
@@ -39,6 +45,71 @@ public:
         QProxyStyle::drawControl(element, &elided, painter, widget);
     }
 };
+
+// "Liste" and "Kleine Symbole" give every item the size of the widest: uniform items cost the
+// layout nothing per row, and no name is cut.
+class TUniformItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Invalid: each item its own size.
+    void SetItemSize(const QSize& size) {
+        if (size == FItemSize)
+            return;
+        FItemSize = size;
+        emit sizeHintChanged(QModelIndex());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return FItemSize.isValid() ? FItemSize : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    QSize FItemSize;
+};
+
+// The row whose name is widest, -1 for none. Shaping a hundred thousand names costs a good
+// part of a second, so each name is first bounded by the sum of its characters' own widths
+// (kerning and ligatures only take away), and only names whose bound beats the widest found
+// so far are measured whole.
+int WidestNameRow(const QVector<TAddressEntry*>& rows, const QFontMetrics& metrics) {
+    std::array<int, 256> latin1;
+    latin1.fill(-1);
+    QHash<char16_t, int> others;
+    const auto advance = [&](QChar c) {
+        const char16_t code = c.unicode();
+        if (code < latin1.size()) {
+            if (latin1[code] < 0)
+                latin1[code] = metrics.horizontalAdvance(c);
+            return latin1[code];
+        }
+        auto known = others.constFind(code);
+        if (known == others.cend())
+            known = others.insert(code, c.isSurrogate() ? metrics.maxWidth()
+                                                        : metrics.horizontalAdvance(c));
+        return *known;
+    };
+    std::vector<std::pair<int, int>> bounds; // bound, row
+    bounds.reserve(static_cast<std::size_t>(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        int bound = 0;
+        for (QChar c : rows[row]->LastName.View())
+            bound += advance(c);
+        bounds.emplace_back(bound, row);
+    }
+    std::sort(bounds.begin(), bounds.end(), std::greater<>());
+    int widest = -1;
+    int widestRow = -1;
+    for (const auto& [bound, row] : bounds) {
+        if (bound <= widest)
+            break;
+        const int width = metrics.horizontalAdvance(rows[row]->LastName.ToString());
+        if (width > widest) {
+            widest = width;
+            widestRow = row;
+        }
+    }
+    return widestRow;
+}
 
 } // namespace
 
@@ -68,9 +139,9 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FIcons->setModel(FModel);
     FIcons->setSelectionModel(FDetails->selectionModel());
     FIcons->setViewMode(QListView::ListMode);
-    // The items lie in a grid as wide as the widest name (FitItemGrid): the layout needs no
-    // size of each item, and no name is cut.
-    FIcons->setUniformItemSizes(false);
+    FIcons->setUniformItemSizes(true);
+    FItemDelegate = new TUniformItemDelegate(FIcons);
+    FIcons->setItemDelegate(FItemDelegate);
     FIcons->setWrapping(true);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setMovement(QListView::Static);
@@ -91,7 +162,7 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
         if (FSavedWidths.size() == FDetails->header()->count())
             for (int i = 0; i < FSavedWidths.size(); ++i)
                 FDetails->header()->resizeSection(i, FSavedWidths[i]);
-        FitItemGrid();
+        FitItems();
     });
 
     QItemSelectionModel* selection = FDetails->selectionModel();
@@ -156,7 +227,7 @@ void TAddressListView::SetStyle(TLViewStyle style) {
     case lvsReport:
         break;
     }
-    FitItemGrid();
+    FitItems();
     QAbstractItemView* view = CurrentView();
     const bool hadFocus = currentWidget() && currentWidget()->hasFocus();
     setCurrentWidget(view);
@@ -190,36 +261,27 @@ void TAddressListView::SelectRow(int row, bool focus) {
         view->setFocus();
 }
 
-void TAddressListView::FitItemGrid() {
+void TAddressListView::FitItems() {
     if (FStyle == lvsReport)
         return;
-    // The widest name by its text, then its whole item (picture, margins) as the view draws it.
     const QFontMetrics metrics = FIcons->fontMetrics();
-    int widestRow = -1;
-    int widestText = -1;
-    const QVector<TAddressEntry*>& rows = FModel->Rows();
-    for (int row = 0; row < rows.size(); ++row) {
-        const int width = metrics.horizontalAdvance(rows[row]->LastName.ToString());
-        if (width > widestText) {
-            widestText = width;
-            widestRow = row;
-        }
-    }
-    const QSize item = widestRow >= 0 ? FIcons->sizeHintForIndex(FModel->index(widestRow, 0))
-                                      : QSize(0, metrics.height());
-    FItemCell =
-        QSize(item.width() + 2 * FIcons->spacing(), std::max(item.height(), metrics.height() + 6));
-    ApplyItemGrid();
+    const int widestRow = WidestNameRow(FModel->Rows(), metrics);
+    // The widest item as the view draws it: picture, text and margins.
+    auto* delegate = static_cast<TUniformItemDelegate*>(FItemDelegate);
+    delegate->SetItemSize(QSize());
+    FWidestItem = widestRow >= 0 ? FIcons->sizeHintForIndex(FModel->index(widestRow, 0))
+                                 : QSize(0, metrics.height());
+    FWidestItem.setHeight(std::max(FWidestItem.height(), metrics.height() + 4));
+    ApplyItemSize();
 }
 
-void TAddressListView::ApplyItemGrid() {
-    if (!FItemCell.isValid())
+void TAddressListView::ApplyItemSize() {
+    if (!FWidestItem.isValid())
         return;
     // A name wider than the whole view is cut there rather than pushing every item out of it.
-    const int room = std::max(FIcons->viewport()->width(), 1);
-    const QSize grid(std::min(FItemCell.width(), room), FItemCell.height());
-    if (FIcons->gridSize() != grid)
-        FIcons->setGridSize(grid);
+    const int room = std::max(FIcons->viewport()->width() - 2 * FIcons->spacing(), 1);
+    static_cast<TUniformItemDelegate*>(FItemDelegate)
+        ->SetItemSize(QSize(std::min(FWidestItem.width(), room), FWidestItem.height()));
 }
 
 int TAddressListView::ColumnRoom() const {
@@ -234,9 +296,9 @@ bool TAddressListView::eventFilter(QObject* watched, QEvent* event) {
     const bool isViewport = watched == FDetails->viewport() || watched == FIcons->viewport();
     if (watched == FIcons &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
-        FitItemGrid();
+        FitItems();
     else if (watched == FIcons->viewport() && event->type() == QEvent::Resize)
-        ApplyItemGrid();
+        ApplyItemSize();
     if (event->type() == QEvent::ContextMenu && (isView || isViewport)) {
         // A right press has opened the menu already; the menu key opens it at the selection.
         auto* menu = static_cast<QContextMenuEvent*>(event);

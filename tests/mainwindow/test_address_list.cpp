@@ -302,24 +302,23 @@ TEST_F(AddressListTest, ListAndSmallIconsGiveEveryNameItsWholeWidth) {
             view->setFont(font);
             style->trigger();
             QApplication::processEvents(); // the delayed layout
+            const QFontMetrics metrics = view->fontMetrics();
+            int longest = 0;
+            for (const QString& name : names)
+                longest = std::max(longest, metrics.horizontalAdvance(name));
             QList<QRect> rects;
             for (int row = 0; row < Model().rowCount(); ++row) {
                 const QModelIndex index = Model().index(row, 0);
+                const QString name = Model().data(index).toString();
                 const QRect rect = view->visualRect(index);
-                // As wide as the item wants: text and picture, nothing elided.
-                EXPECT_GE(rect.width(), view->sizeHintForIndex(index).width())
-                    << Model().data(index).toString().toStdString();
-                EXPECT_GE(rect.width(),
-                          view->fontMetrics().horizontalAdvance(Model().data(index).toString()));
+                // Picture and the whole name, nothing elided; no more than the longest needs.
+                EXPECT_GE(rect.width(), view->iconSize().width() + metrics.horizontalAdvance(name))
+                    << name.toStdString();
+                EXPECT_LE(rect.width(), view->iconSize().width() + longest + 16);
                 for (const QRect& other : rects)
                     EXPECT_FALSE(rect.intersects(other));
                 rects << rect;
             }
-            // Short names take no more room than the longest needs.
-            int widest = 0;
-            for (int row = 0; row < Model().rowCount(); ++row)
-                widest = std::max(widest, view->sizeHintForIndex(Model().index(row, 0)).width());
-            EXPECT_LE(view->gridSize().width(), widest + 2 * view->spacing());
         }
     }
 }
