@@ -135,6 +135,18 @@ void CategoryRefillPainted(benchmark::State& state) {
         ShowAndPaint(f);
 }
 
+// "Liste" lays its items out in a grid as wide as the widest of the 100,000 names.
+void RootRefillPaintedAsList(benchmark::State& state) {
+    TListFixture& f = Fixture();
+    f.Book->Tree().SelectRoot();
+    f.Main->Liste1->trigger();
+    ShowAndPaint(f);
+    for (auto _ : state)
+        ShowAndPaint(f);
+    f.Main->Details1->trigger();
+    QApplication::processEvents();
+}
+
 void RootRefill(benchmark::State& state) {
     TListFixture& f = Fixture();
     f.Book->Tree().SelectRoot();
@@ -218,6 +230,7 @@ void RegisterListBenchmarks(int repetitions) {
         {"ListShow/RootRefillAfterChange", RootRefillAfterChange},
         {"ListShow/RootRefillPainted", RootRefillPainted},
         {"ListShow/CategoryRefillPainted", CategoryRefillPainted},
+        {"ListShow/RootRefillPaintedAsList", RootRefillPaintedAsList},
         {"ListShow/SortKeys", [](benchmark::State& s) { SortKeys(s, false); }},
         {"ListShow/SortKeysShare", [](benchmark::State& s) { SortKeys(s, true); }},
     };

@@ -6,6 +6,7 @@
 #include "mainwindow/WindowLifecycle.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/OnlyOne.h"
+#include "shell/ProgramLocale.h"
 #include "shell/RegIni.h"
 #include "shell/TermSignal.h"
 #include "telephony/CapiDriver.h"
@@ -21,6 +22,8 @@ using namespace vindera;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vindera"));
+    // Dates and numbers German where the system has no regional settings, before any widget.
+    UseProgramLocale();
     ApplyDesktopIdentity();
     // The window hides into the tray; closing a dialog meanwhile must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

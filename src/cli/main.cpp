@@ -3,12 +3,15 @@
 // the lock, open and save steps the commands share.
 
 #include "cli/CommandLine.h"
+#include "shell/ProgramLocale.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // Birthdays are read and written the German way where the system has no regional settings.
+    vindera::UseProgramLocale();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return vindera::cli::RunCommandLine(args);

@@ -5,6 +5,7 @@
 #include "desktop/FileDialogs.h"
 #include "desktop/MessageBox.h"
 #include "desktop/UrlOpener.h"
+#include "shell/AppIdentity.h"
 #include "shell/Options.h"
 #include "shell/SettingsRules.h"
 
@@ -168,17 +169,26 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
 
     // "SMS-Versand"
     auto* sms = named(new QWidget, "SMSPage");
-    auto* smsNote =
-        named(wrapped(QStringLiteral("Für den Versand von SMS benötigen Sie ein Benutzerkonto beim "
-                                     "SMS-Dienst Zirpel. Das Konto richten Sie auf dessen Webseite "
-                                     "ein:")),
-              "SMSNoteLabel");
+    // The sign-up page is offered only by a build that knows its service's gateway: any
+    // other address would be a guess that leads nowhere.
+    const bool signUp = !ProgramSmsGateway().isEmpty();
+    auto* smsNote = named(
+        wrapped(signUp ? QStringLiteral("Für den Versand von SMS benötigen Sie ein Benutzerkonto "
+                                        "beim SMS-Dienst Zirpel. Das Konto richten Sie auf dessen "
+                                        "Webseite ein:")
+                       : QStringLiteral("Für den Versand von SMS benötigen Sie ein Benutzerkonto "
+                                        "beim SMS-Dienst Zirpel. Tragen Sie den Server Ihres "
+                                        "SMS-Gateways und Ihre Zugangsdaten ein.")),
+        "SMSNoteLabel");
     ZirpelLinkLabel = named(new THTTPLabel, "ZirpelLinkLabel");
     // The host is typed by the user: shown as text, never as markup.
     ZirpelLinkLabel->setTextFormat(Qt::PlainText);
+    ZirpelLinkLabel->setVisible(signUp);
     ZirpelHostEdit = named(new QLineEdit, "ZirpelHostEdit");
     ZirpelHostEdit->setToolTip(
         QStringLiteral("Rechnername oder IP-Adresse des SMS-Gateways, wahlweise mit „:Port“"));
+    // Unset, the field stays empty: the grey hint shows what belongs there.
+    ZirpelHostEdit->setPlaceholderText(QStringLiteral("z. B. sms.example.org:8443"));
     ZirpelUserNameEdit = named(new QLineEdit, "ZirpelUserNameEdit");
     ZirpelPasswordEdit = named(new QLineEdit, "ZirpelPasswordEdit");
     ZirpelPasswordEdit->setEchoMode(QLineEdit::Password);
@@ -268,7 +278,7 @@ void TCfgDlg::Fill(const TOptions& options, bool autoStartAvailable, bool autoSt
     StyleGroup->setExclusive(true);
 
     const TZirpelSettings& zirpel = options.ZirpelSettings;
-    ZirpelHostEdit->setText(zirpel.Host);
+    ZirpelHostEdit->setText(GatewayHostIsSet(zirpel.Host) ? zirpel.Host.trimmed() : QString());
     ZirpelUserNameEdit->setText(zirpel.Username);
     ZirpelPasswordEdit->setText(zirpel.Password);
     ZirpelHTTPSChkBox->setChecked(zirpel.HTTPS);
@@ -290,7 +300,9 @@ void TCfgDlg::Apply(TOptions& options) const {
     options.LockIt = LockChkBox->isChecked();
     options.LockTime = LockTimeEdit->value();
     TZirpelSettings& zirpel = options.ZirpelSettings;
-    zirpel.Host = ZirpelHostEdit->text().trimmed();
+    // An empty field takes the default back: none, or the gateway the build names.
+    const QString host = ZirpelHostEdit->text().trimmed();
+    zirpel.Host = host.isEmpty() ? DefaultGatewayHost() : host;
     zirpel.Username = ZirpelUserNameEdit->text();
     zirpel.Password = ZirpelPasswordEdit->text();
     zirpel.HTTPS = ZirpelHTTPSChkBox->isChecked();
@@ -301,7 +313,9 @@ void TCfgDlg::Apply(TOptions& options) const {
 }
 
 QUrl TCfgDlg::GatewayHomePage() const {
-    const QString host = ZirpelHostEdit->text().trimmed();
+    QString host = ZirpelHostEdit->text().trimmed();
+    if (host.isEmpty())
+        host = ProgramSmsGateway();
     if (!IsValidGatewayHost(host))
         return {};
     return WebUrl(QStringLiteral("https://") + host + QStringLiteral("/?Src=Vdx"));
@@ -383,7 +397,8 @@ void TCfgDlg::accept() {
         DataPathEdit->setFocus();
         return;
     }
-    if (!IsValidGatewayHost(ZirpelHostEdit->text().trimmed())) {
+    const QString host = ZirpelHostEdit->text().trimmed();
+    if (!host.isEmpty() && !IsValidGatewayHost(host)) {
         ShowMessageBox(QStringLiteral("Der Server des SMS-Gateways ist ungültig. Erlaubt sind "
                                       "ein Rechnername oder eine IP-Adresse, wahlweise mit "
                                       "„:Port“ (zum Beispiel „sms.example.org:8443“)."),

@@ -87,7 +87,8 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
-    // The gateway's home page for the host in the edit, or an empty URL.
+    // The gateway's home page for the host in the edit (the build's gateway while it is
+    // empty), or an empty URL. Shown as the sign-up link only when the build names a gateway.
     QUrl GatewayHomePage() const;
 
     void LockChkBoxClick();

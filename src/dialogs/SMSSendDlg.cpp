@@ -133,8 +133,7 @@ void TSMSSendDlg::SendBtnClick() {
                        Product, mkError, mbtOK);
         return;
     }
-    if (FZirpel.Host.trimmed().isEmpty() ||
-        FZirpel.Host.trimmed() == QLatin1String(DefaultZirpelHost)) {
+    if (!GatewayHostIsSet(FZirpel.Host)) {
         ShowMessageBox(QStringLiteral("Sie müssen zuerst in der Konfiguration die Adresse des "
                                       "SMS-Gateways eintragen."),
                        Product, mkError, mbtOK);

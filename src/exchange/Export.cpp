@@ -1,12 +1,12 @@
 #include "exchange/Export.h"
 
+#include "exchange/PrivateFile.h"
 #include "model/Columns.h"
 #include "model/DateText.h"
 #include "model/DateTime.h"
 
 #include <QHash>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -378,14 +378,8 @@ bool WriteExport(QIODevice& device, const TProjectOptions& project,
 
 bool ExportToFile(const QString& fileName, const TProjectOptions& project,
                   const TExportSettings& settings) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteExport(file, project, settings)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WritePrivateFile(fileName,
+                            [&](QIODevice& file) { return WriteExport(file, project, settings); });
 }
 
 } // namespace vindera

@@ -51,7 +51,8 @@ QString ExportClosingLine();
 bool WriteExport(QIODevice& device, const TProjectOptions& project,
                  const TExportSettings& settings);
 
-// Writes the export to a file, replacing it only when the whole export was written.
+// Writes the export to a file, replacing it only when the whole export was written; the file
+// is readable by its owner only, as the book it comes from (see WritePrivateFile).
 bool ExportToFile(const QString& fileName, const TProjectOptions& project,
                   const TExportSettings& settings);
 

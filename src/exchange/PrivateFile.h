@@ -12,7 +12,8 @@ class QIODevice;
 namespace vindera {
 
 // Calls write with the new file open; commits when it returns true and every byte was
-// written, and leaves an existing file untouched otherwise. The file gets mode 0600.
+// written, and leaves an existing file untouched otherwise. The file gets mode 0600; a file
+// it replaces keeps a stricter mode (0200 stays 0200, 0644 becomes 0600).
 bool WritePrivateFile(const QString& fileName, const std::function<bool(QIODevice&)>& write);
 
 } // namespace vindera

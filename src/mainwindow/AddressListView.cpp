@@ -4,13 +4,114 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace vindera {
+
+namespace {
+
+// Qt cuts a caption that does not fit its section ("Vornam"); this one ends it with "…".
+class TElidingHeaderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_HeaderLabel || !header || header->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader elided = *header;
+        int room = header->rect.width();
+        if (!header->icon.isNull())
+            room -= pixelMetric(PM_SmallIconSize, header, widget) +
+                    pixelMetric(PM_HeaderMargin, header, widget);
+        elided.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, room);
+        QProxyStyle::drawControl(element, &elided, painter, widget);
+    }
+};
+
+// "Liste" and "Kleine Symbole" give every item the size of the widest: uniform items cost the
+// layout nothing per row, and no name is cut.
+class TUniformItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Invalid: each item its own size.
+    void SetItemSize(const QSize& size) {
+        if (size == FItemSize)
+            return;
+        FItemSize = size;
+        emit sizeHintChanged(QModelIndex());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return FItemSize.isValid() ? FItemSize : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    QSize FItemSize;
+};
+
+// The row whose name is widest, -1 for none. Shaping a hundred thousand names costs a good
+// part of a second, so each name is first bounded by the sum of its characters' own widths
+// (kerning and ligatures only take away), and only names whose bound beats the widest found
+// so far are measured whole.
+int WidestNameRow(const QVector<TAddressEntry*>& rows, const QFontMetrics& metrics) {
+    std::array<int, 256> latin1;
+    latin1.fill(-1);
+    QHash<char16_t, int> others;
+    const auto advance = [&](QChar c) {
+        const char16_t code = c.unicode();
+        if (code < latin1.size()) {
+            if (latin1[code] < 0)
+                latin1[code] = metrics.horizontalAdvance(c);
+            return latin1[code];
+        }
+        auto known = others.constFind(code);
+        if (known == others.cend())
+            known = others.insert(code, c.isSurrogate() ? metrics.maxWidth()
+                                                        : metrics.horizontalAdvance(c));
+        return *known;
+    };
+    std::vector<std::pair<int, int>> bounds; // bound, row
+    bounds.reserve(static_cast<std::size_t>(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        int bound = 0;
+        for (QChar c : rows[row]->LastName.View())
+            bound += advance(c);
+        bounds.emplace_back(bound, row);
+    }
+    std::sort(bounds.begin(), bounds.end(), std::greater<>());
+    int widest = -1;
+    int widestRow = -1;
+    for (const auto& [bound, row] : bounds) {
+        if (bound <= widest)
+            break;
+        const int width = metrics.horizontalAdvance(rows[row]->LastName.ToString());
+        if (width > widest) {
+            widest = width;
+            widestRow = row;
+        }
+    }
+    return widestRow;
+}
+
+} // namespace
 
 TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FModel = new TAddressListModel(this);
@@ -28,6 +129,9 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FDetails->header()->setSectionsClickable(false);
     FDetails->header()->setMinimumSectionSize(8);
     FDetails->header()->setDefaultSectionSize(50);
+    auto* headerStyle = new TElidingHeaderStyle;
+    headerStyle->setParent(FDetails->header());
+    FDetails->header()->setStyle(headerStyle);
     setUpView(FDetails);
 
     FIcons = new QListView(this);
@@ -36,6 +140,8 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
     FIcons->setSelectionModel(FDetails->selectionModel());
     FIcons->setViewMode(QListView::ListMode);
     FIcons->setUniformItemSizes(true);
+    FItemDelegate = new TUniformItemDelegate(FIcons);
+    FIcons->setItemDelegate(FItemDelegate);
     FIcons->setWrapping(true);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setMovement(QListView::Static);
@@ -56,6 +162,7 @@ TAddressListView::TAddressListView(QWidget* parent) : QStackedWidget(parent) {
         if (FSavedWidths.size() == FDetails->header()->count())
             for (int i = 0; i < FSavedWidths.size(); ++i)
                 FDetails->header()->resizeSection(i, FSavedWidths[i]);
+        FitItems();
     });
 
     QItemSelectionModel* selection = FDetails->selectionModel();
@@ -112,16 +219,15 @@ void TAddressListView::SetStyle(TLViewStyle style) {
     case lvsSmallIcon:
         // Small icons run in rows from left to right.
         FIcons->setFlow(QListView::LeftToRight);
-        FIcons->setGridSize(QSize(150, FIcons->fontMetrics().height() + 6));
         break;
     case lvsList:
         // A list runs in columns from top to bottom.
         FIcons->setFlow(QListView::TopToBottom);
-        FIcons->setGridSize(QSize());
         break;
     case lvsReport:
         break;
     }
+    FitItems();
     QAbstractItemView* view = CurrentView();
     const bool hadFocus = currentWidget() && currentWidget()->hasFocus();
     setCurrentWidget(view);
@@ -155,6 +261,29 @@ void TAddressListView::SelectRow(int row, bool focus) {
         view->setFocus();
 }
 
+void TAddressListView::FitItems() {
+    if (FStyle == lvsReport)
+        return;
+    const QFontMetrics metrics = FIcons->fontMetrics();
+    const int widestRow = WidestNameRow(FModel->Rows(), metrics);
+    // The widest item as the view draws it: picture, text and margins.
+    auto* delegate = static_cast<TUniformItemDelegate*>(FItemDelegate);
+    delegate->SetItemSize(QSize());
+    FWidestItem = widestRow >= 0 ? FIcons->sizeHintForIndex(FModel->index(widestRow, 0))
+                                 : QSize(0, metrics.height());
+    FWidestItem.setHeight(std::max(FWidestItem.height(), metrics.height() + 4));
+    ApplyItemSize();
+}
+
+void TAddressListView::ApplyItemSize() {
+    if (!FWidestItem.isValid())
+        return;
+    // A name wider than the whole view is cut there rather than pushing every item out of it.
+    const int room = std::max(FIcons->viewport()->width() - 2 * FIcons->spacing(), 1);
+    static_cast<TUniformItemDelegate*>(FItemDelegate)
+        ->SetItemSize(QSize(std::min(FWidestItem.width(), room), FWidestItem.height()));
+}
+
 int TAddressListView::ColumnRoom() const {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FDetails);
     return FDetails->viewport()->width() - scrollBar;
@@ -165,6 +294,11 @@ bool TAddressListView::eventFilter(QObject* watched, QEvent* event) {
         return QStackedWidget::eventFilter(watched, event);
     const bool isView = watched == FDetails || watched == FIcons;
     const bool isViewport = watched == FDetails->viewport() || watched == FIcons->viewport();
+    if (watched == FIcons &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        FitItems();
+    else if (watched == FIcons->viewport() && event->type() == QEvent::Resize)
+        ApplyItemSize();
     if (event->type() == QEvent::ContextMenu && (isView || isViewport)) {
         // A right press has opened the menu already; the menu key opens it at the selection.
         auto* menu = static_cast<QContextMenuEvent*>(event);

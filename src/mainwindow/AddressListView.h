@@ -4,6 +4,7 @@
 
 #include <QStackedWidget>
 
+class QAbstractItemDelegate;
 class QAbstractItemView;
 class QHeaderView;
 class QItemSelectionModel;
@@ -43,6 +44,8 @@ public:
 
     // Width of the client area less a vertical scroll bar: what the columns share.
     int ColumnRoom() const;
+    // "Kleine Symbole" and "Liste": every item as wide as the widest name shown.
+    void FitItems();
 
 signals:
     // A right click; the item under the pointer is selected first (or none).
@@ -56,12 +59,16 @@ protected:
 
 private:
     void setUpView(QAbstractItemView* view);
+    // Items of FWidestItem's size, no wider than the view.
+    void ApplyItemSize();
 
     TAddressListModel* FModel = nullptr;
     QTreeView* FDetails = nullptr;
     QListView* FIcons = nullptr;
     TLViewStyle FStyle = lvsReport;
     QList<int> FSavedWidths;
+    QAbstractItemDelegate* FItemDelegate = nullptr; // of the icon view
+    QSize FWidestItem;                              // invalid before the first fit
 };
 
 } // namespace vindera

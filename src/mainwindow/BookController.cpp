@@ -26,6 +26,7 @@ TBookController::TBookController(TMain& main, TProjectOptions& project, TSession
     FCommands->CloseInfoWindow = [this] { FInfo->CloseInfoWindow(); };
     // Widths the user dragged go into the file with every save.
     connect(&session, &TSession::aboutToSave, FList.get(), &TListController::CaptureWidths);
+    connect(&session, &TSession::bookCreated, FList.get(), &TListController::FitNewBookWidths);
 }
 
 TBookController::~TBookController() {

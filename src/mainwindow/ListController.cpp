@@ -6,12 +6,17 @@
 #include "mainwindow/AddressListView.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/MainUnit.h"
+#include "model/Columns.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace vindera {
 
@@ -45,6 +50,7 @@ TListController::TListController(const TBookContext& book, QObject* parent)
 }
 
 void TListController::Clear() {
+    FHeaderFromBook = false;
     FModel.Clear();
     FOrder.Clear();
     FSorted = TSorted();
@@ -68,7 +74,7 @@ const TListController::TSorted& TListController::Sorted() {
 }
 
 bool TListController::HeaderMatches() const {
-    return FModel.Columns() == FBook.Project.FileOptions.ListDetailsOptions &&
+    return FHeaderFromBook && FModel.Columns() == FBook.Project.FileOptions.ListDetailsOptions &&
            FView.Header()->count() == FModel.columnCount();
 }
 
@@ -91,6 +97,7 @@ void TListController::ShowLV(int catId, const QVector<TAddressEntry*>* list) {
         const int even = count > 0 ? FView.ColumnRoom() / count : 0;
         for (int i = 0; i < count; ++i)
             header->resizeSection(i, stored ? options.ListDetailsWidths[i] : even);
+        FHeaderFromBook = true;
     }
     FView.SetStyle(options.ListViewStyle);
 
@@ -156,6 +163,44 @@ void TListController::CaptureWidths() {
     const int count = std::min<int>(header->count(), options.ListDetailsWidths.size());
     for (int i = 0; i < count; ++i)
         options.ListDetailsWidths[i] = header->sectionSize(i);
+}
+
+namespace {
+
+// Windows drew the list in an 8-point font whose lines were 13 pixels high.
+constexpr int kWindowsLineHeight = 13;
+constexpr int kWindowsColumnWidth = 50;
+
+// The width a header section needs for its caption, as the header itself measures it.
+int CaptionWidth(const QHeaderView& header, const QString& caption) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = Qt::Horizontal;
+    option.text = caption;
+    option.textAlignment = header.defaultAlignment();
+    return header.style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header)
+        .width();
+}
+
+} // namespace
+
+void TListController::FitNewBookWidths() {
+    TFileOptions& options = FBook.Project.FileOptions;
+    const QHeaderView& header = *FView.Header();
+    const QTreeView& details = *FView.DetailsView();
+    const int scaled =
+        (kWindowsColumnWidth * details.fontMetrics().height() + kWindowsLineHeight / 2) /
+        kWindowsLineHeight;
+    // The first column also shows the category's picture beside the name.
+    const int picture =
+        details.iconSize().width() +
+        2 * (details.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &details) + 1);
+    options.ListDetailsWidths.resize(options.ListDetailsOptions.size());
+    for (qsizetype i = 0; i < options.ListDetailsOptions.size(); ++i)
+        options.ListDetailsWidths[i] =
+            std::max(scaled + (i == 0 ? picture : 0),
+                     CaptionWidth(header, LDOCaption(options.ListDetailsOptions[i])));
 }
 
 void TListController::SetViewStyle(TLViewStyle style) {

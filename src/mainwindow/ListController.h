@@ -40,6 +40,10 @@ public:
     void Spaltenanzeigen1Click();
     // Copies the shown column widths into the book while details are shown.
     void CaptureWidths();
+    // A new book's columns get widths for this desktop: the 50 pixels of the old default
+    // were meant for an 8-point Windows font; they grow with the list's font, the name
+    // column keeps room for its picture, and each column has room for its caption.
+    void FitNewBookWidths();
 
     void LVChange();
     void LVSelectItem();
@@ -65,6 +69,8 @@ public:
 private:
     void SetViewStyle(TLViewStyle style);
     bool HeaderMatches() const;
+    // The header shows the book's columns with its widths (not those of an earlier book).
+    bool FHeaderFromBook = false;
 
     TBookContext FBook;
     TAddressListView& FView;

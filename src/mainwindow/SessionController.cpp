@@ -8,6 +8,7 @@
 #include "dialogs/Login.h"
 #include "dialogs/LoginDlg.h"
 #include "dialogs/PasswordDlgs.h"
+#include "mainwindow/BackgroundSave.h"
 #include "mainwindow/BirthdayCommands.h"
 #include "mainwindow/BookController.h"
 #include "mainwindow/HelpCommands.h"
@@ -31,6 +32,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <utility>
 
 namespace vindera {
 
@@ -81,7 +85,14 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
             &TSession::Speichernunter1Click);
     connect(FMain.Passwortndern1, &QAction::triggered, FSession.get(),
             &TSession::Passwortndern1Click);
-    FMain.closeQuery = [this] { return FSession->FormCloseQuery(); };
+    // Quitting while a save runs waits for it, then asks (or saves) as ever.
+    FMain.closeQuery = [this] {
+        if (FSession->Saving()) {
+            FQuitAfterSave = true;
+            return false;
+        }
+        return FSession->FormCloseQuery();
+    };
     // The file tool works on any file, with or without an open book.
     FMain.Dateienverentschlsseln1->setEnabled(true);
     connect(FMain.Dateienverentschlsseln1, &QAction::triggered, this, [this] {
@@ -123,6 +134,8 @@ TSessionController::TSessionController(TMain& main, const QString& settingsFile,
             [this](const QFont& font) { FLifecycle->TrayMenu().SetMenuFont(font); });
     FBirthdays = std::make_unique<TBirthdayCommands>(FMain, FProjectOptions, FSettings, *FTray,
                                                      *FLock, *FLifecycle);
+    FBackgroundSave = std::make_unique<TBackgroundSave>(FMain, FLifecycle->TrayMenu());
+    connect(FSession.get(), &TSession::savingChanged, this, &TSessionController::SavingChanged);
 }
 
 TSessionController::~TSessionController() = default;
@@ -143,7 +156,22 @@ bool TSessionController::Start() {
     return true;
 }
 
+void TSessionController::SavingChanged(bool saving) {
+    FBackgroundSave->SetSaving(saving);
+    if (saving)
+        return;
+    // Queued: after the command that saved has taken the result (the change mark above all).
+    if (std::exchange(FTerminateAfterSave, false))
+        QTimer::singleShot(0, this, &TSessionController::Terminate);
+    else if (std::exchange(FQuitAfterSave, false))
+        QTimer::singleShot(0, &FMain, &TMain::Beenden2Click);
+}
+
 void TSessionController::Terminate() {
+    if (FSession->Saving()) {
+        FTerminateAfterSave = true;
+        return;
+    }
     if (FOptions.AutoSave && FProjectOptions.IsOpen() && FSession->Changed())
         FSession->Speichern1Click();
     FMain.closeQuery = nullptr;

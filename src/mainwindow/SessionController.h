@@ -14,6 +14,7 @@
 namespace vindera {
 
 class TAccessLock;
+class TBackgroundSave;
 class TBirthdayCommands;
 class TBookController;
 class THelpCommands;
@@ -45,7 +46,7 @@ public:
     // At the end of the program: splitter and window position into the settings.
     void Finish();
     // Terminated from outside (SIGTERM): no one is there to answer a question, so the book
-    // is saved when AutoSave is on, and the program ends.
+    // is saved when AutoSave is on, and the program ends. A save that runs is finished first.
     void Terminate();
 
     TSession& Session() { return *FSession; }
@@ -72,6 +73,8 @@ public:
 
 private:
     void LoggedIn();
+    // A save on a worker thread began or ended; what was asked for meanwhile comes after it.
+    void SavingChanged(bool saving);
 
     TMain& FMain;
     TProjectOptions FProjectOptions;
@@ -91,6 +94,10 @@ private:
     std::unique_ptr<TSuspendWatcher> FSuspend;
     std::unique_ptr<THelpCommands> FHelp;
     std::unique_ptr<TBirthdayCommands> FBirthdays;
+    std::unique_ptr<TBackgroundSave> FBackgroundSave;
+    // Asked for while a save ran: "Beenden" and the end from outside wait for it.
+    bool FQuitAfterSave = false;
+    bool FTerminateAfterSave = false;
 };
 
 } // namespace vindera

@@ -6,6 +6,7 @@
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
+#include "session/Session.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -35,6 +36,15 @@ TTreeController::TTreeController(const TBookContext& book, TListController& list
     FTree.Edited = [this](QTreeWidgetItem* node, const QString& text) { TVEdited(node, text); };
 
     connect(&FTree, &QTreeWidget::itemSelectionChanged, this, &TTreeController::TVChange);
+    // While a save runs in the background no name is edited and nothing is dragged home.
+    connect(&FBook.Session, &TSession::savingChanged, this, [this](bool saving) {
+        if (saving) {
+            FEditTriggers = FTree.editTriggers();
+            FTree.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        } else {
+            FTree.setEditTriggers(FEditTriggers);
+        }
+    });
     connect(main.NewCat, &QAction::triggered, this, &TTreeController::NewCatClick);
     connect(main.CatRename, &QAction::triggered, this, &TTreeController::CatRenameClick);
     connect(main.DelCat, &QAction::triggered, this, &TTreeController::DelCatClick);
@@ -160,7 +170,7 @@ void TTreeController::CatRenameClick() {
 
 void TTreeController::TVEdited(QTreeWidgetItem* node, const QString& text) {
     TCatEntry* category = TCategoryTreeView::CategoryOf(node);
-    if (!category || text == node->text(0))
+    if (!category || text == node->text(0) || FBook.Session.Saving())
         return;
     for (QTreeWidgetItem* other : FTree.CategoryNodes()) {
         if (other->text(0) == text) {
@@ -235,7 +245,7 @@ void TTreeController::CatPopupMenuPopup() {
 
 bool TTreeController::TVDragOver(QTreeWidgetItem* target, bool fromTree) const {
     const TCatEntry* targetCategory = TCategoryTreeView::CategoryOf(target);
-    if (!targetCategory || !FBook.IsOpen())
+    if (!targetCategory || !FBook.IsOpen() || FBook.Session.Saving())
         return false;
     if (fromTree) {
         QTreeWidgetItem* dragged = FTree.SelectedNode();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/BookContext.h"
 
+#include <QAbstractItemView>
 #include <QObject>
 
 #include <functional>
@@ -57,6 +58,8 @@ private:
     TCategoryTreeView& FTree;
     TBookContext FBook;
     TListController& FList;
+    // The tree's own, while a save has them off.
+    QAbstractItemView::EditTriggers FEditTriggers;
 };
 
 } // namespace vindera

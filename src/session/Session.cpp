@@ -7,6 +7,7 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/SealedFile.h"
+#include "util/WorkerThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +76,8 @@ bool TSession::IsValidUserName(const QString& user, QString& message) {
 }
 
 void TSession::SetChanged(bool changed) {
+    if (changed && FSaving)
+        FChangedWhileSaving = true; // not in the file being written
     if (FChanged == changed)
         return;
     FChanged = changed;
@@ -122,6 +125,7 @@ bool TSession::OpenAddressFile(const QString& user, const QString& password) {
     if (!exists) {
         FProject.FileName = path;
         SetNewBookDefaults(FProject);
+        emit bookCreated();
         FProject.UserName = user;
         FProject.Password = effectivePassword;
         FProject.FileVersion = sealed ? kSealedFileVersion : kFileVersion;
@@ -163,7 +167,9 @@ void TSession::HoldBookLock(const QString& path) {
 }
 
 bool TSession::SaveAddressFile() {
-    TBusy busy(FUi);
+    if (FSaving)
+        return false;
+    FChangedWhileSaving = false;
     emit aboutToSave();
     const QString path = FProject.FileName.isEmpty()
                              ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
@@ -173,21 +179,56 @@ bool TSession::SaveAddressFile() {
     options.CreateBAKFiles = FOptions.CreateBAKFiles;
     options.Version = FProject.FileVersion;
     QString error;
-    if (WriteAddressFile(path, FProject, FProject.Password, options, FCiphers, error))
+    bool written;
+    if (options.Version == kSealedFileVersion) {
+        written = WriteSealed(path, options, error);
+    } else {
+        TBusy busy(FUi);
+        written = WriteAddressFile(path, FProject, FProject.Password, options, FCiphers, error);
+    }
+    if (written)
         return true;
     Say(error, QString(), mkError, mbtOK);
     return false;
+}
+
+bool TSession::WriteSealed(const QString& path, const TSaveOptions& options, QString& error) {
+    // The book is read here, at once; what takes long needs it no more.
+    TSealedSave save(path, FProject, FProject.Password, options);
+    FSaving = true;
+    emit savingChanged(true);
+    bool written = false;
+    RunOnWorkerThread(
+        [&] {
+            try {
+                written = save.Write(error);
+            } catch (...) { // no memory for the derivation or the file: not written
+                written = false;
+            }
+        },
+        TWaitInput::Accepted);
+    FSaving = false;
+    emit savingChanged(false);
+    if (!written && error.isEmpty())
+        error = QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
+    return written;
+}
+
+void TSession::SetSaved() {
+    SetChanged(std::exchange(FChangedWhileSaving, false));
 }
 
 bool TSession::Speichern1Click() {
     // A failed save keeps the mark, so the changes are not taken for saved.
     if (!SaveAddressFile())
         return false;
-    SetChanged(false);
+    SetSaved();
     return true;
 }
 
 void TSession::Speichernunter1Click() {
+    if (FSaving)
+        return;
     QString folder;
     if (!FUi.ChooseFolder(QStringLiteral("Speichern der Adressdatei in einen anderen "
                                          "Ordner/Laufwerk."),
@@ -221,6 +262,8 @@ void TSession::Speichernunter1Click() {
 }
 
 void TSession::Passwortndern1Click() {
+    if (FSaving)
+        return;
     QString current, newPassword, confirmation;
     bool sealed = FProject.FileVersion == kSealedFileVersion;
     if (!FUi.AskChangePassword(current, newPassword, confirmation, sealed))
@@ -249,7 +292,7 @@ void TSession::Passwortndern1Click() {
         FProject.FileVersion = oldVersion;
         return;
     }
-    SetChanged(false);
+    SetSaved();
     Say(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
 }
 
@@ -262,6 +305,8 @@ bool TSession::PasswordFitsVersion(const QString& password, bool sealed) {
 }
 
 bool TSession::FormCloseQuery() {
+    if (FSaving)
+        return false;
     if (!FChanged)
         return true;
     if (FOptions.AutoSave)

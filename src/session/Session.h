@@ -13,6 +13,7 @@ namespace vindera {
 
 class TBookLock;
 class TCipherSet;
+struct TSaveOptions;
 
 // The dialogs the session needs, behind a seam so its flows run in tests
 // without widgets.
@@ -57,14 +58,21 @@ public:
     // checks the book before a save replaces the file.
     void WarnIfIncomplete();
     // Writes the book to FileName (or the user's file in the data folder).
-    // False, after telling the user, when nothing or not all was written.
+    // False, after telling the user, when nothing or not all was written; false without a
+    // word while another save runs.
+    // A sealed book's key derivation takes seconds: the book is read first, the rest runs on
+    // a worker thread while the event loop goes on with the user's input. Meanwhile Saving()
+    // holds, and whatever would change the book or start another save must wait for its end
+    // (savingChanged).
     bool SaveAddressFile();
+    bool Saving() const { return FSaving; }
 
     // The commands.
     bool Speichern1Click();
     void Speichernunter1Click();
     void Passwortndern1Click();
-    // Whether the window may close (or the user log out); may save or ask first.
+    // Whether the window may close (or the user log out); may save or ask first. Never while
+    // a save runs: ask again when it is done.
     bool FormCloseQuery();
     // Drops the open book: lists freed, everything reset, Changed cleared.
     void CloseBook();
@@ -78,10 +86,15 @@ public:
 
 signals:
     void changedChanged(bool changed);
+    // A save that lets the user work on began (true) or ended (false).
+    void savingChanged(bool saving);
     // Panel 0 of the status bar: the file name of the open book.
     void fileNameChanged(const QString& fileName);
     // Before a save: lets the view copy its column widths into the book.
     void aboutToSave();
+    // A new book was made in memory with the default columns, 50 pixels each: the view may
+    // give them widths that suit its font before it shows them.
+    void bookCreated();
 
 private:
     int Say(const QString& text, const QString& caption, TMessageKind kind,
@@ -89,12 +102,17 @@ private:
     void HoldBookLock(const QString& path);
     // False, after telling the user, when the format would merge the password with another.
     bool PasswordFitsVersion(const QString& password, bool sealed);
+    bool WriteSealed(const QString& path, const TSaveOptions& options, QString& error);
+    // After a save: changed only by what came in while it ran.
+    void SetSaved();
 
     TProjectOptions& FProject;
     TOptions& FOptions;
     TCipherSet& FCiphers;
     TSessionUi& FUi;
     bool FChanged = false;
+    bool FSaving = false;
+    bool FChangedWhileSaving = false;
     bool FMustRebuildMenue = true;
     QString FIncompleteWarning; // from the last opening, until shown
     std::unique_ptr<TBookLock> FLock;

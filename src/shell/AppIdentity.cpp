@@ -18,4 +18,12 @@ QString ProgramHomepage() {
 #endif
 }
 
+QString ProgramSmsGateway() {
+#ifdef VINDERA_SMS_GATEWAY
+    return QStringLiteral(VINDERA_SMS_GATEWAY);
+#else
+    return {};
+#endif
+}
+
 } // namespace vindera

@@ -1,5 +1,6 @@
 #include "shell/Options.h"
 
+#include "shell/AppIdentity.h"
 #include "shell/CredentialStore.h"
 #include "shell/RegIni.h"
 
@@ -36,6 +37,16 @@ QString ReadZirpelPassword(TTheRegIniFile& regIni, TCredentialStore& credentials
 }
 
 } // namespace
+
+QString DefaultGatewayHost() {
+    const QString gateway = ProgramSmsGateway();
+    return gateway.isEmpty() ? QString::fromLatin1(DefaultZirpelHost) : gateway;
+}
+
+bool GatewayHostIsSet(const QString& host) {
+    const QString trimmed = host.trimmed();
+    return !trimmed.isEmpty() && trimmed != QLatin1String(DefaultZirpelHost);
+}
 
 QString ProgramFolder() {
     if (QCoreApplication::instance())
@@ -106,10 +117,10 @@ void LoadOptions(TOptions& options, TTheRegIniFile& regIni, TCredentialStore& cr
     zirpel.Username = regIni.RStr(QStringLiteral("ZirpelUsername"), QString());
     zirpel.Password = ReadZirpelPassword(regIni, credentials);
     zirpel.HTTPS = regIni.RBool(QStringLiteral("ZirpelHTTPS"), true);
-    zirpel.Host =
-        regIni.RStr(QStringLiteral("ZirpelHost"), QString::fromLatin1(DefaultZirpelHost)).trimmed();
-    if (zirpel.Host.isEmpty())
-        zirpel.Host = QString::fromLatin1(DefaultZirpelHost);
+    // Earlier versions wrote the stand-in for none as the default: the default it is.
+    zirpel.Host = regIni.RStr(QStringLiteral("ZirpelHost"), QString()).trimmed();
+    if (!GatewayHostIsSet(zirpel.Host))
+        zirpel.Host = DefaultGatewayHost();
     zirpel.SMSType = regIni.RInt(QStringLiteral("SMSType"), 0);
     if (zirpel.SMSType < 0 || zirpel.SMSType > 1)
         zirpel.SMSType = 0;

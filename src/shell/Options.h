@@ -16,7 +16,13 @@ struct TProxySettings {
     QString ProxyPassword;
 };
 
+// Stands for "no gateway set" in the settings (older versions wrote it as the default).
 inline constexpr const char* DefaultZirpelHost = "gateway.zirpel.invalid";
+
+// The gateway of fresh settings: the build's own, or none (DefaultZirpelHost).
+QString DefaultGatewayHost();
+// Whether host names a gateway: neither empty nor the stand-in for none.
+bool GatewayHostIsSet(const QString& host);
 
 struct TZirpelSettings {
     QString Username;
@@ -24,9 +30,9 @@ struct TZirpelSettings {
     // On unless the user turned it off: the account password travels in the request.
     bool HTTPS = true;
     int SMSType = 0; // 0 without sender, 1 with the user's own sender
-    // The gateway's host name, with an optional port. The default names no real host, so
-    // that no password goes to a guessed one.
-    QString Host = QString::fromLatin1(DefaultZirpelHost);
+    // The gateway's host name, with an optional port. Unless the build names its gateway the
+    // default is none, so that no password goes to a guessed host.
+    QString Host = DefaultGatewayHost();
 };
 
 // Program settings, read once at start and written after login and by the settings dialog.

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -315,40 +316,36 @@ QString BackupPathOf(const QString& path) {
     return info.dir().filePath(base + QStringLiteral(".bak"));
 }
 
-bool WriteAddressFile(const QString& path, const TProjectOptions& project, const QString& password,
-                      const TSaveOptions& options, TCipherSet& ciphers, QString& error) {
-    const QString writeError =
-        QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
+namespace {
 
-    const bool existed = QFileInfo::exists(path);
-    const int cipher =
-        (options.Cipher >= 0 && options.Cipher < kCryptTypeCount) ? options.Cipher : ctBlowFish;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = writeError;
-        return false;
-    }
-    const bool sealed = options.Version == kSealedFileVersion;
+QString WriteErrorText(const QString& path) {
+    return QStringLiteral("Kann Datei %1 nicht auf Datenträger schreiben!").arg(path);
+}
+
+int CipherOf(const TSaveOptions& options) {
+    return (options.Cipher >= 0 && options.Cipher < kCryptTypeCount) ? options.Cipher : ctBlowFish;
+}
+
+QByteArray FileHeader(int cipher, std::uint32_t version) {
     QByteArray header;
     TByteWriter writer(header);
     writer.WriteI32(cipher);
-    writer.WriteU32(sealed ? kSealedFileVersion : kFileVersion);
-    TDCP_blockcipher& blockCipher = ciphers.ForValue(cipher);
-    bool written = false;
-    if (sealed) {
-        // The MAC key comes from the derivation, so the payload is built first.
-        QByteArray payload;
-        const TBurnedBytes burn{payload};
-        written = BuildPayload(project, payload, error) &&
-                  WriteSealedFile(file, header, payload, blockCipher, password,
-                                  options.Kdf ? *options.Kdf : DefaultKdfParams());
-    } else if (file.write(header) == header.size()) {
-        // The payload is built, encrypted and written a piece at a time.
-        TKeyedCipher key(blockCipher, ToAnsi(password));
-        written = file.write(key.CheckBlock().data(), kCheckBlockSize) == kCheckBlockSize &&
-                  WriteStream(project, key, file, error);
+    writer.WriteU32(version);
+    return header;
+}
+
+// Opens a new file in place of path and hands it to write; then the backup copy, the
+// replacement and the mode of a new file, as both formats need them.
+bool ReplaceFile(const QString& path, bool createBackup, QString& error,
+                 const std::function<bool(QSaveFile&)>& write) {
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = WriteErrorText(path);
+        return false;
     }
-    if (written && options.CreateBAKFiles && existed) {
+    const bool written = write(file);
+    if (written && createBackup && existed) {
         // The file itself is still the previous one until the commit; nothing is copied
         // when the book could not be written. A failed copy does not stop the save.
         const QString backup = BackupPathOf(path);
@@ -359,13 +356,59 @@ bool WriteAddressFile(const QString& path, const TProjectOptions& project, const
     if (!written || !file.commit()) {
         file.cancelWriting();
         if (error.isEmpty())
-            error = writeError;
+            error = WriteErrorText(path);
         return false;
     }
     if (!existed)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     error.clear();
     return true;
+}
+
+} // namespace
+
+bool WriteAddressFile(const QString& path, const TProjectOptions& project, const QString& password,
+                      const TSaveOptions& options, TCipherSet& ciphers, QString& error) {
+    if (options.Version == kSealedFileVersion)
+        return TSealedSave(path, project, password, options).Write(error);
+    error.clear();
+    return ReplaceFile(path, options.CreateBAKFiles, error, [&](QSaveFile& file) {
+        const QByteArray header = FileHeader(CipherOf(options), kFileVersion);
+        if (file.write(header) != header.size())
+            return false;
+        // The payload is built, encrypted and written a piece at a time.
+        TKeyedCipher key(ciphers.ForValue(CipherOf(options)), ToAnsi(password));
+        return file.write(key.CheckBlock().data(), kCheckBlockSize) == kCheckBlockSize &&
+               WriteStream(project, key, file, error);
+    });
+}
+
+TSealedSave::TSealedSave(const QString& path, const TProjectOptions& project,
+                         const QString& password, const TSaveOptions& options)
+    : FPath(path), FPassword(password), FOptions(options) {
+    // The MAC key comes from the derivation, so the payload is built whole first.
+    FBuilt = BuildPayload(project, FPayload, FBuildError);
+}
+
+TSealedSave::~TSealedSave() {
+    if (!FPayload.isEmpty())
+        explicit_bzero(FPayload.data(), static_cast<std::size_t>(FPayload.size()));
+}
+
+bool TSealedSave::Write(QString& error) {
+    error.clear();
+    if (!FBuilt) {
+        error = FBuildError.isEmpty() ? WriteErrorText(FPath) : FBuildError;
+        return false;
+    }
+    FBuilt = false; // the payload is encrypted in place: once only
+    FCiphers = std::make_unique<TCipherSet>();
+    return ReplaceFile(FPath, FOptions.CreateBAKFiles, error, [&](QSaveFile& file) {
+        const int cipher = CipherOf(FOptions);
+        return WriteSealedFile(file, FileHeader(cipher, kSealedFileVersion), FPayload,
+                               FCiphers->ForValue(cipher), FPassword,
+                               FOptions.Kdf ? *FOptions.Kdf : DefaultKdfParams());
+    });
 }
 
 } // namespace vindera

@@ -3,7 +3,10 @@
 #include "model/TypeDef.h"
 #include "storage/KeyDerivation.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 namespace vindera {
 
@@ -53,5 +56,31 @@ QString BackupPathOf(const QString& path);
 // previous file then stays as it was.
 bool WriteAddressFile(const QString& path, const TProjectOptions& project, const QString& password,
                       const TSaveOptions& options, TCipherSet& ciphers, QString& error);
+
+// The save of a sealed book (Version 259) in two steps. The constructor reads the book, on the
+// thread that owns it; Write derives the key (the slow part), encrypts and replaces the file
+// as WriteAddressFile does. Write needs neither the book nor the program's ciphers, so it may
+// run on another thread while the book is in use. The payload in the clear is burnt when the
+// object goes.
+class TSealedSave {
+public:
+    TSealedSave(const QString& path, const TProjectOptions& project, const QString& password,
+                const TSaveOptions& options);
+    ~TSealedSave();
+    TSealedSave(const TSealedSave&) = delete;
+    TSealedSave& operator=(const TSealedSave&) = delete;
+
+    // False with a German message when nothing or not all could be written. Once only.
+    bool Write(QString& error);
+
+private:
+    QString FPath;
+    QString FPassword;
+    TSaveOptions FOptions;
+    bool FBuilt = false;
+    QString FBuildError;
+    QByteArray FPayload;
+    std::unique_ptr<TCipherSet> FCiphers; // its own: the program's may be in use meanwhile
+};
 
 } // namespace vindera

@@ -8,7 +8,7 @@
 
 namespace vindera {
 
-void RunOnWorkerThread(const std::function<void()>& work) {
+void RunOnWorkerThread(const std::function<void()>& work, TWaitInput input) {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
@@ -19,7 +19,8 @@ void RunOnWorkerThread(const std::function<void()>& work) {
     // Queued to this thread: a worker that ends before exec() still ends the loop.
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(input == TWaitInput::Accepted ? QEventLoop::AllEvents
+                                            : QEventLoop::ExcludeUserInputEvents);
     // The loop also ends when the application quits; the work still runs to its end.
     thread->wait();
 }

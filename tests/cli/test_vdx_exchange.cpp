@@ -15,6 +15,7 @@
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vindera;
@@ -197,6 +198,83 @@ TEST_F(VdxExchangeTest, ExportToStandardOutputAndToAFile) {
     EXPECT_TRUE(html.contains("<title>erikas Adressen</title>"));
     EXPECT_TRUE(html.contains("Kategorie: <b>Importierte Daten</b>"));
     EXPECT_TRUE(html.contains("M&uuml;ller"));
+}
+
+TEST_F(VdxExchangeTest, DatesAreGermanWhereTheSystemNamesNoRegion) {
+    const struct {
+        const char* Lang;
+        const char* LcAll;
+        const char* Birthday; // Müller's, as the text export writes it
+    } cases[] = {
+        {"C.UTF-8", "", "31.12.1970"},
+        {"POSIX", "", "31.12.1970"},
+        {"", "", "31.12.1970"},
+        {"de_DE.UTF-8", "C", "31.12.1970"},
+        {"C.UTF-8", "en_US.UTF-8", "12/31/1970"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LANG=") + c.Lang + " LC_ALL=" + c.LcAll);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.Lang));
+        for (const char* name : {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES"})
+            env.insert(QString::fromLatin1(name), QString());
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.LcAll));
+        // The import reads the day first in the same locale it writes.
+        QFile::remove(book);
+        ASSERT_EQ(RunVdx({"create", book, "--cipher", "RC6", "--password-file", pw},
+                         R"({"categories": [{"CatId": 1, "CatName": "Privat"}]})", env)
+                      .exitCode,
+                  0);
+        const QString birthdays = dir.filePath(QStringLiteral("geburtstage.csv"));
+        WriteAll(birthdays, QByteArray("M\xFC") + "ller;" + c.Birthday + "\r\n");
+        ASSERT_EQ(RunVdx({"import-csv", book, birthdays, "--map", "LastName=0", "--map",
+                          "Birthday=1", "--password-file", pw},
+                         {}, env)
+                      .exitCode,
+                  0);
+        const VdxRun r = RunVdx(
+            {"export", book, "--format", "text", "-", "--no-headings", "--password-file", pw}, {},
+            env);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("\tMüller\t")));
+        EXPECT_TRUE(r.out.contains(QByteArray("\t") + c.Birthday)) << r.out.toStdString();
+    }
+}
+
+TEST_F(VdxExchangeTest, EveryExportToAFileIsTheOwnersAlone) {
+    // Müller has a birthday, so the calendar has an event to write.
+    ASSERT_EQ(Vdx({"import-csv", book, csv, "--map", "LastName=0", "--map", "Birthday=2",
+                   "--header", "--password-file", pw})
+                  .exitCode,
+              3);
+    const struct {
+        const char* Name;
+        QStringList Args; // the output file goes in second place
+        int Before;       // mode of the file it replaces, -1 for none
+        mode_t After;
+    } cases[] = {
+        {"text", {"export", "--format", "text"}, -1, 0600},
+        {"html", {"export", "--format", "html"}, 0644, 0600},
+        {"vcard", {"export-vcard"}, 0664, 0600},
+        {"calendar", {"export-birthdays"}, 0644, 0600},
+        {"text over a stricter file", {"export", "--format", "text"}, 0200, 0200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = dir.filePath(QStringLiteral("ausgabe-%1").arg(c.Name));
+        if (c.Before >= 0) {
+            WriteAll(out, "alt");
+            ASSERT_EQ(chmod(QFile::encodeName(out).constData(), c.Before), 0);
+        }
+        QStringList args = {c.Args.first(), book, out};
+        args << c.Args.mid(1) << "--password-file" << pw;
+        const VdxRun r = Vdx(args, {}, [] { umask(0); });
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.After);
+        EXPECT_GT(st.st_size, 3);
+    }
 }
 
 TEST_F(VdxExchangeTest, VCardImportThenExportByCategory) {

@@ -1,6 +1,7 @@
 #include "controls/HTTPLabel.h"
 #include "dialogs/CfgDlg.h"
 #include "mainwindow/SettingsCommand.h"
+#include "shell/AppIdentity.h"
 #include "shell/CredentialStore.h"
 #include "shell/Options.h"
 #include "shell/RegIni.h"
@@ -616,6 +617,43 @@ TEST_F(CfgTest, SMSPageLinksToTheGatewaysHomePageAndSaysWhereThePasswordIsKept) 
     EXPECT_TRUE(dlg.ZirpelPasswordHint->text().contains(QStringLiteral("nur für diese Sitzung")));
     dlg.Fill(options, false, false, false, true);
     EXPECT_TRUE(dlg.ZirpelPasswordHint->isHidden());
+}
+
+TEST_F(CfgTest, AnUnsetGatewayIsAnEmptyFieldWithAHintAndNoSignUpLink) {
+    const QString none = QString::fromLatin1(DefaultZirpelHost);
+    // This build's gateway, if it names one, is what an empty field stands for.
+    const QString fallback = DefaultGatewayHost();
+    const struct {
+        const char* Name;
+        QString Stored;
+        QString Shown; // in the field
+        QString Kept;  // after OK
+    } cases[] = {
+        {"stand-in for none", none, "", fallback},
+        {"stand-in with blanks", " " + none + " ", "", fallback},
+        {"empty", "", "", fallback},
+        {"real host", "sms.example.net:8443", "sms.example.net:8443", "sms.example.net:8443"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        options.ZirpelSettings.Host = c.Stored;
+        ASSERT_TRUE(Run([&](TCfgDlg& dlg) {
+            EXPECT_EQ(dlg.ZirpelHostEdit->text(), c.Shown);
+            EXPECT_FALSE(dlg.ZirpelHostEdit->placeholderText().isEmpty());
+            // The hint is grey, as every placeholder of the desktop.
+            EXPECT_NE(dlg.ZirpelHostEdit->palette().color(QPalette::PlaceholderText),
+                      dlg.ZirpelHostEdit->palette().color(QPalette::Text));
+            // A sign-up page only where the build knows the service's gateway.
+            EXPECT_EQ(dlg.ZirpelLinkLabel->isHidden(), ProgramSmsGateway().isEmpty());
+            const QLabel* note = dlg.findChild<QLabel*>(QStringLiteral("SMSNoteLabel"));
+            EXPECT_EQ(note->text().endsWith(QStringLiteral("Webseite ein:")),
+                      !ProgramSmsGateway().isEmpty());
+            return PressOK(dlg); // an empty field is no error
+        }));
+        EXPECT_EQ(options.ZirpelSettings.Host, c.Kept);
+        EXPECT_EQ(GatewayHostIsSet(options.ZirpelSettings.Host),
+                  !c.Kept.isEmpty() && c.Kept != none);
+    }
 }
 
 // --- Texts and names ---

@@ -6,8 +6,13 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QTreeView>
 
@@ -205,6 +210,117 @@ TEST_F(AddressListTest, WidthsThatDoNotFitShareTheRoomEvenly) {
     const int even = main.LV->ColumnRoom() / 4;
     EXPECT_GT(even, 50);
     EXPECT_EQ(Widths(), QList<int>(4, even));
+}
+
+TEST_F(AddressListTest, ANewBooksColumnsFitTheirCaptionsInTheListsFont) {
+    AddAddress(0, QStringLiteral("Müller"), QStringLiteral("Erika"));
+    QTreeView* details = main.LV->DetailsView();
+    QHeaderView* header = main.LV->Header();
+    const QFont desktop = details->font();
+    for (const qreal points : {6.0, 8.0, 9.0, 11.0, 16.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        details->setFont(font); // the header's too
+        List().Clear();
+        SetDefaultColumns(project.FileOptions);
+        emit session.bookCreated(); // as the session does for a new user's book
+        Open();
+
+        const QFontMetrics metrics(font);
+        ASSERT_EQ(QFontMetrics(header->font()).height(), metrics.height());
+        const int margins =
+            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        // The old 50 pixels belong to a font with 13-pixel lines.
+        const int scaled = qRound(50.0 * metrics.height() / 13);
+        ASSERT_EQ(header->count(), 18);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString caption = Model().headerData(i, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            const int needed = metrics.horizontalAdvance(caption) + margins;
+            // The name column holds the category's picture as well.
+            const int text = scaled + (i == 0 ? details->iconSize().width() : 0);
+            EXPECT_GE(header->sectionSize(i), needed);
+            EXPECT_GE(header->sectionSize(i), text);
+            // Fitted, not padded: no more than the larger of the two and a little.
+            EXPECT_LE(header->sectionSize(i), std::max(needed, text) + 16);
+            EXPECT_EQ(header->sectionSize(i), project.FileOptions.ListDetailsWidths[i]);
+        }
+        // A name of six letters reads whole, picture and all.
+        for (int column : {0, 1})
+            EXPECT_LE(details->sizeHintForIndex(Model().index(0, column)).width(),
+                      header->sectionSize(column))
+                << Model().data(Model().index(0, column)).toString().toStdString();
+    }
+    details->setFont(desktop);
+}
+
+TEST_F(AddressListTest, HeaderCaptionsThatDoNotFitEndWithAnEllipsis) {
+    Open();
+    QHeaderView* header = main.LV->Header();
+    const auto paint = [header](const QStyle& style, const QString& text) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(0, 0, 40, 20);
+        option.text = text;
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        style.drawControl(QStyle::CE_HeaderLabel, &option, &painter, header);
+        return image;
+    };
+    const QString caption = QStringLiteral("Mobil privat");
+    const QFontMetrics metrics = header->fontMetrics();
+    ASSERT_GT(metrics.horizontalAdvance(caption), 40);
+    const QString elided = metrics.elidedText(caption, Qt::ElideRight, 40);
+    ASSERT_TRUE(elided.endsWith(QChar(0x2026)));
+    // What the header draws for the whole caption is the caption cut with "…".
+    EXPECT_EQ(paint(*header->style(), caption), paint(*QApplication::style(), elided));
+    EXPECT_NE(paint(*header->style(), caption), paint(*QApplication::style(), caption));
+    // A caption that fits stays whole.
+    EXPECT_EQ(paint(*header->style(), QStringLiteral("Ort")),
+              paint(*QApplication::style(), QStringLiteral("Ort")));
+}
+
+TEST_F(AddressListTest, ListAndSmallIconsGiveEveryNameItsWholeWidth) {
+    const QStringList names = {QStringLiteral("Ab"), QStringLiteral("Müller"),
+                               QStringLiteral("Mustermann-Lüdenscheid von Hohenzollern"),
+                               QStringLiteral("Öz"), QStringLiteral("Schmidt")};
+    for (const QString& name : names)
+        AddAddress(0, name);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Open();
+    QListView* view = main.LV->IconView();
+    for (QAction* style : {main.Liste1, main.KleineSymbole1}) {
+        SCOPED_TRACE(style->text().toStdString());
+        for (const qreal points : {8.0, 14.0}) {
+            SCOPED_TRACE(points);
+            QFont font = view->font();
+            font.setPointSizeF(points);
+            view->setFont(font);
+            style->trigger();
+            QApplication::processEvents(); // the delayed layout
+            const QFontMetrics metrics = view->fontMetrics();
+            int longest = 0;
+            for (const QString& name : names)
+                longest = std::max(longest, metrics.horizontalAdvance(name));
+            QList<QRect> rects;
+            for (int row = 0; row < Model().rowCount(); ++row) {
+                const QModelIndex index = Model().index(row, 0);
+                const QString name = Model().data(index).toString();
+                const QRect rect = view->visualRect(index);
+                // Picture and the whole name, nothing elided; no more than the longest needs.
+                EXPECT_GE(rect.width(), view->iconSize().width() + metrics.horizontalAdvance(name))
+                    << name.toStdString();
+                EXPECT_LE(rect.width(), view->iconSize().width() + longest + 16);
+                for (const QRect& other : rects)
+                    EXPECT_FALSE(rect.intersects(other));
+                rects << rect;
+            }
+        }
+    }
 }
 
 TEST_F(AddressListTest, SelectionEnablesTheAddressCommands) {

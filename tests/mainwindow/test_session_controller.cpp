@@ -6,11 +6,14 @@
 #include "mainwindow/BookController.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/InfoWindowController.h"
+#include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/SessionController.h"
 #include "mainwindow/SettingsCommand.h"
 #include "session/Session.h"
 #include "storage/AddressFile.h"
+#include "storage/KeyDerivation.h"
+#include "storage/SealedFile.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestApp.h"
 
@@ -21,8 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -89,6 +95,103 @@ TEST_F(SessionControllerTest, LoginEnablesTheSessionCommandsAndShowsTheFile) {
     main.Speichern1->trigger();
     EXPECT_FALSE(controller.Session().Changed());
     EXPECT_FALSE(main.Speichern1->isEnabled());
+}
+
+// A sealed book's save: its key derivation runs on a worker thread while the window stays in
+// use. The checks run from a timer that fires inside the save, whatever the machine's speed.
+TEST_F(SessionControllerTest, TheWindowStaysInUseWhileASealedBookIsSavedAndEditsWait) {
+    struct TQuickDerivation {
+        TQuickDerivation() { SetDefaultKdfParams(TKdfParams{8192, 1, 1}); }
+        ~TQuickDerivation() { SetDefaultKdfParams(std::nullopt); }
+    } quick;
+    TProjectOptions& book = controller.ProjectOptions();
+    book.FileVersion = kSealedFileVersion;
+    for (const char* name : {"Adler", "Berger", "Clausen", "Dietz"})
+        book.AddressList->Add().LastName = QString::fromLatin1(name);
+    controller.Book().List().ShowLV();
+    main.LV->SelectRow(0);
+    controller.Session().SetChanged(true);
+    const QString fileText = main.statusPanel(TMain::spFileName)->text();
+    int quits = 0;
+    QObject::connect(&main, &TMain::closeAccepted, [&] { ++quits; });
+
+    bool firedDuringTheSave = false;
+    QObject context;
+    QObject::connect(&controller.Session(), &TSession::savingChanged, &context, [&](bool saving) {
+        if (!saving)
+            return;
+        QTimer::singleShot(0, &context, [&] {
+            firedDuringTheSave = controller.Session().Saving();
+            // Busy, and saying so, but nothing modal in the way.
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            EXPECT_NE(main.statusPanel(TMain::spFileName)->text(), fileText);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            // Menus and the list are there to use: the selection moves with the keys.
+            for (QMenu* menu : {main.Datei1, main.Bearbeiten1, main.Ansicht1})
+                EXPECT_TRUE(menu->isEnabled() && menu->menuAction()->isEnabled());
+            EXPECT_TRUE(main.LV->isEnabled() && main.TV->isEnabled());
+            QTest::keyClick(main.LV->DetailsView(), Qt::Key_Down);
+            EXPECT_EQ(main.LV->SelectedRow(), 1);
+            EXPECT_TRUE(main.Eintragausfhren1->isEnabled()); // the card shows a copy
+            // What would change the book or save it again waits, greyed.
+            for (QAction* action : {main.NewEntry,
+                                    main.EditEntry,
+                                    main.DelEntry,
+                                    main.EntryDup,
+                                    main.NewCat,
+                                    main.CatRename,
+                                    main.DelCat,
+                                    main.Importieren1,
+                                    main.VCardImport1,
+                                    main.TarvikImport1,
+                                    main.Liste1,
+                                    main.KleineSymbole1,
+                                    main.Spaltenanzeigen1,
+                                    main.Speichern1,
+                                    main.Speichernunter1,
+                                    main.Passwortndern1,
+                                    main.Logout,
+                                    main.Einstellungen1,
+                                    main.Dateienverentschlsseln1,
+                                    main.tbNewEntry,
+                                    main.tbSave,
+                                    main.tbLogout})
+                EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+            // A command that arrives anyway (a shortcut, a double click) does nothing.
+            const int count = book.AddressList->Count();
+            main.EntryDup->trigger();
+            main.DelEntry->trigger();
+            main.Liste1->trigger();
+            EXPECT_EQ(book.AddressList->Count(), count);
+            EXPECT_EQ(book.FileOptions.ListViewStyle, lvsReport);
+            // Quitting waits for the save.
+            main.Beenden2->trigger();
+            EXPECT_EQ(quits, 0);
+        });
+    });
+    main.Speichern1->trigger();
+
+    EXPECT_TRUE(firedDuringTheSave);
+    EXPECT_FALSE(controller.Session().Saving());
+    EXPECT_FALSE(controller.Session().Changed());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(main.statusPanel(TMain::spFileName)->text(), fileText);
+    // Each command has its own state back.
+    EXPECT_TRUE(main.NewEntry->isEnabled());
+    EXPECT_TRUE(main.EditEntry->isEnabled()); // a row is selected
+    EXPECT_TRUE(main.Liste1->isEnabled());
+    EXPECT_TRUE(main.Logout->isEnabled());
+    EXPECT_FALSE(main.Speichern1->isEnabled()); // nothing left to save
+    // The quit asked for during the save follows it.
+    EXPECT_EQ(quits, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    TProjectOptions onDisk;
+    ASSERT_EQ(ReadAddressFile(book.FileName, QStringLiteral("pw"), controller.Ciphers(), onDisk),
+              TOpenStatus::Opened);
+    EXPECT_EQ(onDisk.FileVersion, kSealedFileVersion);
+    EXPECT_EQ(onDisk.AddressList->Count(), 4);
 }
 
 TEST_F(SessionControllerTest, LogoutClosesTheAddressCardBeforeTheNextLoginAndKeepsItsPlace) {
@@ -288,6 +391,39 @@ TEST_F(SessionControllerTest, NewDataFolderServesTheNextLoginWhileTheOpenBookKee
     EXPECT_FALSE(listed[0].contains(QStringLiteral("erika"))) << listed[0].toStdString();
     EXPECT_TRUE(listed[1].contains(QStringLiteral("erika"))) << listed[1].toStdString();
     EXPECT_FALSE(listed[1].contains(QStringLiteral("max"))) << listed[1].toStdString();
+}
+
+// Last in this file: the end it waits for quits the application, and with it every later
+// event loop of this process.
+TEST_F(SessionControllerTest, TerminatedDuringASealedSaveEndsOnlyAfterIt) {
+    struct TQuickDerivation {
+        TQuickDerivation() { SetDefaultKdfParams(TKdfParams{8192, 1, 1}); }
+        ~TQuickDerivation() { SetDefaultKdfParams(std::nullopt); }
+    } quick;
+    controller.Options().AutoSave = true;
+    controller.ProjectOptions().FileVersion = kSealedFileVersion;
+    controller.ProjectOptions().AddressList->Add().LastName = QStringLiteral("Neu");
+    controller.Session().SetChanged(true);
+    const int derivations = FileKeyDerivationCount();
+    bool firedDuringTheSave = false;
+    QObject context;
+    QObject::connect(&controller.Session(), &TSession::savingChanged, &context, [&](bool saving) {
+        if (saving)
+            QTimer::singleShot(0, &context, [&] {
+                firedDuringTheSave = controller.Session().Saving();
+                controller.Terminate(); // SIGTERM: no second save, no end yet
+                EXPECT_TRUE(main.closeQuery);
+                EXPECT_TRUE(controller.Session().Changed());
+            });
+    });
+    TScriptedMessages none; // nobody is asked anything
+    main.Speichern1->trigger();
+    EXPECT_TRUE(firedDuringTheSave);
+    EXPECT_TRUE(main.closeQuery) << "the end comes after the save has its result";
+    QApplication::processEvents();
+    EXPECT_FALSE(main.closeQuery);
+    EXPECT_FALSE(controller.Session().Changed());
+    EXPECT_EQ(FileKeyDerivationCount(), derivations + 1) << "saved once";
 }
 
 } // namespace

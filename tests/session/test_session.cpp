@@ -4,6 +4,7 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/KeyDerivation.h"
+#include "support/CoreApp.h"
 #include "support/MessageScript.h"
 #include "support/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,25 @@ TEST_F(SessionTest, NewUserGetsANewBookAfterTheQuestionsAndNothingOnDisk) {
     EXPECT_EQ(project.CatList->Count(), 2);
     EXPECT_TRUE(session.Changed());
     EXPECT_FALSE(QFile::exists(BookPath("anna")));
+}
+
+TEST_F(SessionTest, OnlyANewBookIsAnnouncedForItsColumnWidths) {
+    int created = 0;
+    QObject::connect(&session, &TSession::bookCreated, [&] {
+        ++created;
+        // Announced with the default columns in place, so the view can size them.
+        EXPECT_EQ(project.FileOptions.ListDetailsOptions.size(), 18);
+        EXPECT_EQ(project.FileOptions.ListDetailsWidths, TIntegerArray(18, 50));
+        project.FileOptions.ListDetailsWidths.fill(77);
+    });
+    CreateErika();
+    EXPECT_EQ(created, 1);
+    session.CloseBook();
+    TMessageScript none;
+    ASSERT_TRUE(session.OpenAddressFile("erika", "alt"));
+    EXPECT_EQ(created, 1);
+    // The widths the view gave the new book are the book's own from then on.
+    EXPECT_EQ(project.FileOptions.ListDetailsWidths, TIntegerArray(18, 77));
 }
 
 TEST_F(SessionTest, RefusedNewFilesOpenNoBook) {
@@ -445,6 +466,88 @@ TEST_F(SealedSessionTest, FailedSwitchKeepsTheOldVersionAndPassword) {
     EXPECT_EQ(project.FileVersion, 258u);
     EXPECT_EQ(project.Password, QStringLiteral("alt"));
     EXPECT_EQ(VersionOnDisk(), 258u);
+}
+
+// Reads the names of the book on disk.
+QStringList NamesOnDisk(const QString& path, const QString& password, TCipherSet& ciphers) {
+    TProjectOptions onDisk;
+    EXPECT_EQ(ReadAddressFile(path, password, ciphers, onDisk), TOpenStatus::Opened);
+    QStringList names;
+    if (onDisk.IsOpen())
+        for (const TAddressEntry& entry : *onDisk.AddressList)
+            names << entry.LastName;
+    return names;
+}
+
+TEST_F(SealedSessionTest, ASealedSaveRunsWhileTheEventLoopGoesOnAndEverythingElseWaits) {
+    CoreApp(); // an event loop to go on
+    ui.SealedAnswer = true;
+    CreateErika();
+    project.AddressList->Add().LastName = QStringLiteral("Neu");
+    session.SetChanged(true);
+
+    QObject context;
+    QList<bool> states;
+    bool firedDuringTheSave = false;
+    const int derivations = FileKeyDerivationCount();
+    const auto watch =
+        QObject::connect(&session, &TSession::savingChanged, &context, [&](bool saving) {
+            states << saving;
+            if (!saving)
+                return;
+            // Posted before the worker can end: it runs inside the save, whatever its speed.
+            QTimer::singleShot(0, &context, [&] {
+                firedDuringTheSave = session.Saving();
+                EXPECT_EQ(ui.BusyDepth, 0) << "no wait cursor: the user works on";
+                // Another save, the question before closing, a password change: all wait.
+                EXPECT_FALSE(session.SaveAddressFile());
+                EXPECT_FALSE(session.Speichern1Click());
+                EXPECT_FALSE(session.FormCloseQuery());
+                session.Passwortndern1Click(); // asks nothing: no answer is queued
+                // A change that comes in now is not in the file being written.
+                project.AddressList->Add().LastName = QStringLiteral("Später");
+                session.SetChanged(true);
+            });
+        });
+    TMessageScript none;
+    ASSERT_TRUE(session.Speichern1Click());
+
+    EXPECT_TRUE(firedDuringTheSave);
+    EXPECT_EQ(states, (QList<bool>{true, false}));
+    EXPECT_FALSE(session.Saving());
+    EXPECT_EQ(FileKeyDerivationCount(), derivations + 1);
+    EXPECT_EQ(NamesOnDisk(BookPath("erika"), "alt", ciphers), (QStringList{"Mustermann", "Neu"}));
+    EXPECT_TRUE(session.Changed()) << "the later change is still to be saved";
+    QObject::disconnect(watch);
+    ASSERT_TRUE(session.Speichern1Click());
+    EXPECT_FALSE(session.Changed());
+    EXPECT_EQ(NamesOnDisk(BookPath("erika"), "alt", ciphers),
+              (QStringList{"Mustermann", "Neu", "Später"}));
+}
+
+TEST_F(SealedSessionTest, AFailedSealedSaveIsNeverTakenForSaved) {
+    CoreApp();
+    ui.SealedAnswer = true;
+    CreateErika();
+    const QByteArray before = ReadAll(BookPath("erika"));
+    project.AddressList->Add().LastName = QStringLiteral("Neu");
+    session.SetChanged(true);
+    QList<bool> states;
+    QObject context;
+    QObject::connect(&session, &TSession::savingChanged, &context,
+                     [&](bool saving) { states << saving; });
+    // A folder that cannot take the file: the worker fails.
+    project.FileName = data.filePath("fehlt/erika.Vdx");
+    TMessageScript messages;
+    messages.AnswerOK();
+    EXPECT_FALSE(session.Speichern1Click());
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().Kind, mkError);
+    EXPECT_TRUE(messages.Last().Text.contains(QStringLiteral("fehlt/erika.Vdx")));
+    EXPECT_EQ(states, (QList<bool>{true, false}));
+    EXPECT_TRUE(session.Changed());
+    EXPECT_FALSE(session.Saving());
+    EXPECT_EQ(ReadAll(BookPath("erika")), before);
 }
 
 TEST_F(SealedSessionTest, ChangedFileTellsTheUserAboutTheBackup) {
