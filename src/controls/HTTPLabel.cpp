@@ -3,7 +3,10 @@
 #include "desktop/UrlOpener.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace vindera {
 
@@ -38,6 +41,8 @@ void THTTPLabel::setUrl(const QString& url) {
         unsetCursor();
     else
         setCursor(Qt::PointingHandCursor);
+    // A link is reached with Tab like any button; a label without a target is not.
+    setFocusPolicy(FUrl.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     if (FShowUrlAsHint)
         setToolTip(FUrl);
     RefreshLook();
@@ -176,6 +181,41 @@ void THTTPLabel::mouseReleaseEvent(QMouseEvent* event) {
         return;
     OpenTarget();
     emit clicked();
+}
+
+void THTTPLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        OpenTarget();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void THTTPLabel::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void THTTPLabel::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    update();
+}
+
+void THTTPLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    // The keyboard's place, drawn as the style draws it on a button; the colours stay the
+    // ones of the mouse's rules.
+    if (!hasFocus())
+        return;
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void THTTPLabel::OpenTarget() {

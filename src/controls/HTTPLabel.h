@@ -2,7 +2,7 @@
 
 // A label that behaves like a link: it lights up while the mouse is over it, shows a hand
 // cursor when it has a target and opens that target (a web or "mailto:" address) when
-// clicked.
+// clicked, or from the keyboard when Tab has brought the focus to it.
 
 #include <QColor>
 #include <QFlags>
@@ -78,6 +78,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Return, Enter and Space open the target as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool WindowActive() const;

@@ -33,6 +33,8 @@ struct TStyleScheme {
     QColor MenuBackground, MenuText, IconColumn, MenuBorder;
     QColor HotTop, HotBottom, HotText, HotBorder;
     QColor WindowBackground;
+    // Links on the bars (the tips' link to the manual).
+    QColor Link;
 };
 
 // Fonts of an owner-drawn popup menu with a side bar (the tray menu), from the main menu's.

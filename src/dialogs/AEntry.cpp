@@ -1,6 +1,7 @@
 #include "dialogs/AEntry.h"
 
 #include "controls/DateField.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "model/DateTime.h"
 #include "model/EntryText.h"
@@ -89,7 +90,7 @@ TEntryEditDlg::TEntryEditDlg(TMode mode, QWidget* parent) : QDialog(parent), FMo
     CatCB->setEditable(false);
     CatCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CatCB->setMinimumContentsLength(16);
-    auto* catLabel = new QLabel(QStringLiteral("Zuordnung zur Kategorie*:"));
+    auto* catLabel = new QLabel(QStringLiteral("&Zuordnung zur Kategorie*:"));
     catLabel->setBuddy(CatCB);
     auto* catRow = new QHBoxLayout;
     catRow->addWidget(catLabel);
@@ -98,14 +99,20 @@ TEntryEditDlg::TEntryEditDlg(TMode mode, QWidget* parent) : QDialog(parent), FMo
     PageControl = new QTabWidget;
     // Every page title stays readable; the dialog grows instead of scrolling the tabs.
     PageControl->setUsesScrollButtons(false);
+    PageControl->setAccessibleName(QStringLiteral("Angaben zur Adresse"));
+    // Its tab bar is the stop in the tab order below; the widget itself would be a second
+    // one, after the buttons, that skips the category. (Its policy passes on to the bar.)
+    PageControl->setFocusPolicy(Qt::NoFocus);
+    PageControl->tabBar()->setFocusPolicy(Qt::TabFocus);
     BuildPages();
 
     auto* note = new QLabel(QStringLiteral("* Pflichtangaben"));
-    // Not the default button: Enter in a field must never close the dialog.
-    OKBtn = new QPushButton(QStringLiteral("OK"));
+    // Not the default button: Enter in a field must never close the dialog. Enter on a
+    // focused button presses it.
+    OKBtn = new QPushButton(QStringLiteral("&OK"));
     OKBtn->setAutoDefault(false);
     OKBtn->setDefault(false);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"));
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"));
     CancelBtn->setAutoDefault(false);
     CancelBtn->setDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, &TEntryEditDlg::accept);
@@ -137,6 +144,7 @@ TEntryEditDlg::TEntryEditDlg(TMode mode, QWidget* parent) : QDialog(parent), FMo
     connect(LastNameEdit, &QLineEdit::textChanged, this, &TEntryEditDlg::UpdateOK);
 
     BuildTabOrder();
+    PressButtonsOnReturn(this);
     UpdateOK();
     resize(sizeHint().expandedTo(QSize(480, 360)));
 }
@@ -144,42 +152,44 @@ TEntryEditDlg::TEntryEditDlg(TMode mode, QWidget* parent) : QDialog(parent), FMo
 TEntryEditDlg::~TEntryEditDlg() = default;
 
 void TEntryEditDlg::BuildPages() {
-    QFormLayout* general = NewFormPage(PageControl, QStringLiteral("Allgemein"));
+    QFormLayout* general = NewFormPage(PageControl, QStringLiteral("A&llgemein"));
     // Laid out in the order the keyboard walks through them.
-    StreetEdit = AddEdit(general, QStringLiteral("Straße/Hausnummer:"), 254);
-    LocationEdit = AddEdit(general, QStringLiteral("PLZ/Ort:"), 254);
-    WWWEdit = AddEdit(general, QStringLiteral("WWW-Seite:"), 128);
-    FirstNameEdit = AddEdit(general, QStringLiteral("Vorname:"), NoLimit);
-    LastNameEdit = AddEdit(general, QStringLiteral("Name:*"), NoLimit);
+    StreetEdit = AddEdit(general, QStringLiteral("&Straße/Hausnummer:"), 254);
+    LocationEdit = AddEdit(general, QStringLiteral("PLZ/O&rt:"), 254);
+    WWWEdit = AddEdit(general, QStringLiteral("&WWW-Seite:"), 128);
+    FirstNameEdit = AddEdit(general, QStringLiteral("&Vorname:"), NoLimit);
+    LastNameEdit = AddEdit(general, QStringLiteral("&Name:*"), NoLimit);
     BirthdayDateEdit = new TDateField;
     BirthdayDateEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    AddRow(general, QStringLiteral("Geburtstag:"), BirthdayDateEdit);
+    AddRow(general, QStringLiteral("Geburts&tag:"), BirthdayDateEdit);
+    // The label names the field; a screen reader needs the name on the edit inside it.
+    BirthdayDateEdit->lineEdit()->setAccessibleName(QStringLiteral("Geburtstag"));
 
-    QFormLayout* personal = NewFormPage(PageControl, QStringLiteral("Privat"));
-    PrivateTNEdit = AddEdit(personal, QStringLiteral("Festnetz-Telefonnummer:"), 128);
-    PrivateMNEdit = AddEdit(personal, QStringLiteral("Mobilfunk-Telefonnummer:"), NoLimit);
-    PrivateFaxEdit = AddEdit(personal, QStringLiteral("Fax:"), NoLimit);
-    PrivateEmailEdit = AddEdit(personal, QStringLiteral("E-Mail-Adresse:"), 128);
+    QFormLayout* personal = NewFormPage(PageControl, QStringLiteral("&Privat"));
+    PrivateTNEdit = AddEdit(personal, QStringLiteral("&Festnetz-Telefonnummer:"), 128);
+    PrivateMNEdit = AddEdit(personal, QStringLiteral("Mob&ilfunk-Telefonnummer:"), NoLimit);
+    PrivateFaxEdit = AddEdit(personal, QStringLiteral("Fa&x:"), NoLimit);
+    PrivateEmailEdit = AddEdit(personal, QStringLiteral("&E-Mail-Adresse:"), 128);
 
-    QFormLayout* business = NewFormPage(PageControl, QStringLiteral("Geschäftlich"));
-    BusinessTNEdit = AddEdit(business, QStringLiteral("Festnetz-Telefonnummer:"), 128);
-    BusinessMNEdit = AddEdit(business, QStringLiteral("Mobilfunk-Telefonnummer:"), NoLimit);
-    BusinessFaxEdit = AddEdit(business, QStringLiteral("Fax:"), NoLimit);
-    BusinessEmailEdit = AddEdit(business, QStringLiteral("E-Mail-Adresse:"), 128);
+    QFormLayout* business = NewFormPage(PageControl, QStringLiteral("&Geschäftlich"));
+    BusinessTNEdit = AddEdit(business, QStringLiteral("&Festnetz-Telefonnummer:"), 128);
+    BusinessMNEdit = AddEdit(business, QStringLiteral("Mob&ilfunk-Telefonnummer:"), NoLimit);
+    BusinessFaxEdit = AddEdit(business, QStringLiteral("Fa&x:"), NoLimit);
+    BusinessEmailEdit = AddEdit(business, QStringLiteral("&E-Mail-Adresse:"), 128);
 
-    QFormLayout* bank = NewFormPage(PageControl, QStringLiteral("Bankverbindung"));
-    BankEdit = AddEdit(bank, QStringLiteral("Name der Bank:"), NoLimit);
-    BLZEdit = AddEdit(bank, QStringLiteral("Bankleitzahl (BLZ):"), NoLimit);
-    KtoNrEdit = AddEdit(bank, QStringLiteral("Kontonummer:"), NoLimit);
+    QFormLayout* bank = NewFormPage(PageControl, QStringLiteral("&Bankverbindung"));
+    BankEdit = AddEdit(bank, QStringLiteral("&Name der Bank:"), NoLimit);
+    BLZEdit = AddEdit(bank, QStringLiteral("Bankl&eitzahl (BLZ):"), NoLimit);
+    KtoNrEdit = AddEdit(bank, QStringLiteral("Kon&tonummer:"), NoLimit);
     KontoInhaberEdit =
-        AddEdit(bank, QStringLiteral("Kontoinhaber, falls vom Namen abweichend:"), NoLimit);
+        AddEdit(bank, QStringLiteral("Kontoin&haber, falls vom Namen abweichend:"), NoLimit);
     auto* ownerLabel = qobject_cast<QLabel*>(bank->labelForField(KontoInhaberEdit));
 
-    QFormLayout* messenger = NewFormPage(PageControl, QStringLiteral("Messenger"));
-    ICQEdit = AddEdit(messenger, QStringLiteral("ICQ:"), NoLimit);
-    MSNEdit = AddEdit(messenger, QStringLiteral("MSN:"), NoLimit);
-    YahooEdit = AddEdit(messenger, QStringLiteral("Yahoo!:"), NoLimit);
-    OtherEdit = AddEdit(messenger, QStringLiteral("Andere:"), NoLimit);
+    QFormLayout* messenger = NewFormPage(PageControl, QStringLiteral("&Messenger"));
+    ICQEdit = AddEdit(messenger, QStringLiteral("&ICQ:"), NoLimit);
+    MSNEdit = AddEdit(messenger, QStringLiteral("M&SN:"), NoLimit);
+    YahooEdit = AddEdit(messenger, QStringLiteral("&Yahoo!:"), NoLimit);
+    OtherEdit = AddEdit(messenger, QStringLiteral("An&dere:"), NoLimit);
 
     auto* commentPage = new QWidget;
     auto* commentLayout = new QVBoxLayout(commentPage);
@@ -188,17 +198,20 @@ void TEntryEditDlg::BuildPages() {
     CommentEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab leaves the field like everywhere else in the dialog.
     CommentEdit->setTabChangesFocus(true);
+    CommentEdit->setAccessibleName(QStringLiteral("Kommentar"));
     commentLayout->addWidget(CommentEdit);
-    PageControl->addTab(commentPage, QStringLiteral("Kommentar"));
+    PageControl->addTab(commentPage, QStringLiteral("&Kommentar"));
 
     AlignLabelColumns(PageControl, {ownerLabel});
 }
 
 void TEntryEditDlg::BuildTabOrder() {
+    // The date field as a whole: its edit and button move with it, and no part of it is left
+    // behind in the chain.
     const QList<QWidget*> order = {CatCB,           PageControl->tabBar(),
                                    StreetEdit,      LocationEdit,
                                    WWWEdit,         FirstNameEdit,
-                                   LastNameEdit,    BirthdayDateEdit->lineEdit(),
+                                   LastNameEdit,    BirthdayDateEdit,
                                    PrivateTNEdit,   PrivateMNEdit,
                                    PrivateFaxEdit,  PrivateEmailEdit,
                                    BusinessTNEdit,  BusinessMNEdit,

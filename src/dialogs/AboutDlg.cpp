@@ -89,11 +89,12 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     }
 
     Pages = new QTabWidget;
-    Pages->addTab(program, QStringLiteral("Programm"));
-    Pages->addTab(system, QStringLiteral("System"));
+    Pages->addTab(program, QStringLiteral("&Programm"));
+    Pages->addTab(system, QStringLiteral("&System"));
+    Pages->setAccessibleName(QStringLiteral("Seiten der Info"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);

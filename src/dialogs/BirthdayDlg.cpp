@@ -1,5 +1,7 @@
 #include "dialogs/BirthdayDlg.h"
 
+#include "desktop/Keyboard.h"
+
 #include <QCheckBox>
 #include <QCollator>
 #include <QHBoxLayout>
@@ -51,8 +53,8 @@ TBirthdayDlg::TBirthdayDlg(QVector<TBirthdayOccurrence> found, bool remind, QWid
 
     FCaption = new QLabel(
         FFound.isEmpty()
-            ? QStringLiteral("In den nächsten %1 Tagen hat niemand Geburtstag.").arg(Days)
-            : QStringLiteral("Geburtstage der nächsten %1 Tage:").arg(Days));
+            ? QStringLiteral("In den nächsten %1 Tagen hat niemand &Geburtstag.").arg(Days)
+            : QStringLiteral("&Geburtstage der nächsten %1 Tage:").arg(Days));
     FList = new QTreeWidget;
     FList->setObjectName(QStringLiteral("BirthdayList"));
     FList->setRootIsDecorated(false);
@@ -61,6 +63,7 @@ TBirthdayDlg::TBirthdayDlg(QVector<TBirthdayOccurrence> found, bool remind, QWid
     FList->setHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Name"),
                             QStringLiteral("Alter"), QStringLiteral("Noch")});
     FCaption->setBuddy(FList);
+    FList->setAccessibleName(QStringLiteral("Geburtstage"));
     for (const TBirthdayOccurrence& birthday : FFound) {
         auto* row = new QTreeWidgetItem(FList);
         row->setText(colDate, BirthdayDayText(birthday.Date));
@@ -85,7 +88,7 @@ TBirthdayDlg::TBirthdayDlg(QVector<TBirthdayOccurrence> found, bool remind, QWid
         accept();
     });
 
-    FRemind = new QCheckBox(QStringLiteral("An Geburtstage erinnern"));
+    FRemind = new QCheckBox(QStringLiteral("An Geburtstage &erinnern"));
     FRemind->setToolTip(
         QStringLiteral("Zeigt nach der Anmeldung und um Mitternacht die Geburtstage von heute "
                        "und den nächsten 7 Tagen als Benachrichtigung."));
@@ -93,7 +96,7 @@ TBirthdayDlg::TBirthdayDlg(QVector<TBirthdayOccurrence> found, bool remind, QWid
     connect(FRemind, &QCheckBox::toggled, this, &TBirthdayDlg::remindChanged);
 
     // Enter in the list opens a card; only Escape and the button close the list.
-    auto* close = new QPushButton(QStringLiteral("Schließen"));
+    auto* close = new QPushButton(QStringLiteral("&Schließen"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -105,6 +108,7 @@ TBirthdayDlg::TBirthdayDlg(QVector<TBirthdayOccurrence> found, bool remind, QWid
     layout->addWidget(FCaption);
     layout->addWidget(FList, 1);
     layout->addLayout(bottom);
+    PressButtonsOnReturn(this);
 
     const int rowHeight = FList->fontMetrics().height() + 6;
     resize(std::max(sizeHint().width(), 460), sizeHint().height() - FList->sizeHint().height() +

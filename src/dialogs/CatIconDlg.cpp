@@ -1,6 +1,7 @@
 #include "dialogs/CatIconDlg.h"
 
 #include "desktop/ImageList.h"
+#include "desktop/Keyboard.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -78,6 +79,7 @@ TCatIconDlg::TCatIconDlg(QWidget* parent) : QDialog(parent) {
     LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV->setDragEnabled(false);
     LV->setMouseTracking(true);
+    LV->setAccessibleName(QStringLiteral("Symbole"));
     FDelegate = new TItemDelegate(this);
     LV->setItemDelegate(FDelegate);
     LV->viewport()->installEventFilter(this);
@@ -89,7 +91,7 @@ TCatIconDlg::TCatIconDlg(QWidget* parent) : QDialog(parent) {
         accept();
     });
 
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     // Never the default button: Enter in the list applies the picture, it does not cancel.
     CancelBtn->setAutoDefault(false);
@@ -102,6 +104,7 @@ TCatIconDlg::TCatIconDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LV, 1);
     layout->addLayout(buttons);
+    PressButtonsOnReturn(this);
 }
 
 TCatIconDlg::~TCatIconDlg() = default;

@@ -3,6 +3,7 @@
 #include "controls/HTTPLabel.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "desktop/UrlOpener.h"
 #include "shell/AppIdentity.h"
@@ -60,17 +61,18 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
     // "Allgemein"
     auto* general = named(new QWidget, "GeneralPage");
     AutoStartChkBox = named(
-        new QCheckBox(QStringLiteral(" Bei jeder Anmeldung am Desktop automatisch ausführen")),
+        new QCheckBox(QStringLiteral(" Bei jeder Anmeldung am Desktop a&utomatisch ausführen")),
         "AutoStartChkBox");
     ShowAsIconChkBox = named(
-        new QCheckBox(QStringLiteral(" Beim Programmstart als Symbol neben der Uhr anzeigen.")),
+        new QCheckBox(QStringLiteral(" Beim Programmstart als Sy&mbol neben der Uhr anzeigen.")),
         "ShowAsIconChkBox");
     auto* security = named(new QLabel(QStringLiteral(" Sicherheit ")), "SecurityLabel");
     QFont bold = security->font();
     bold.setBold(true);
     security->setFont(bold);
-    LockChkBox = named(new QCheckBox(QStringLiteral(" Zugriff automatisch sperren")), "LockChkBox");
-    Label3 = named(new QLabel(QStringLiteral("Zeit der Inaktivität")), "Label3");
+    LockChkBox =
+        named(new QCheckBox(QStringLiteral(" &Zugriff automatisch sperren")), "LockChkBox");
+    Label3 = named(new QLabel(QStringLiteral("Zeit der &Inaktivität")), "Label3");
     LockTimeEdit = named(new QSpinBox, "LockTimeEdit");
     LockTimeEdit->setRange(30, 3600);
     LockTimeEdit->setSingleStep(10);
@@ -81,7 +83,7 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
                                "geschlossen (Symbol neben der Uhr)  und die Adressinformation "
                                "nicht aktiv ist.")),
         "LockNoteLabel");
-    CAPIMonChkBox = named(new QCheckBox(QStringLiteral("Eingehende Anrufe melden (erfordert "
+    CAPIMonChkBox = named(new QCheckBox(QStringLiteral("&Eingehende Anrufe melden (erfordert "
                                                        "ISDN-Hardware und CAPI 2.0-Treiber)")),
                           "CAPIMonChkBox");
 
@@ -106,17 +108,17 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
 
     // "Speichern"
     auto* storage = named(new QWidget, "StoragePage");
-    auto* folderLabel = named(wrapped(QStringLiteral("Ordner für Ablage der Datendateien (wenn "
+    auto* folderLabel = named(wrapped(QStringLiteral("O&rdner für Ablage der Datendateien (wenn "
                                                      "leer, dann wird der Standardordner "
                                                      "verwendet):")),
                               "DataPathLabel");
     DataPathEdit = named(new QLineEdit, "DataPathEdit");
     DataPathEdit->setPlaceholderText(DefaultDataFolder());
     folderLabel->setBuddy(DataPathEdit);
-    DataPathButton = named(new QPushButton(QStringLiteral("Durchsuchen...")), "DataPathButton");
+    DataPathButton = named(new QPushButton(QStringLiteral("&Durchsuchen...")), "DataPathButton");
     DataPathButton->setAutoDefault(false);
     auto* cryptLabel = named(
-        wrapped(QStringLiteral("Verschlüsselung der Adressdateien, nach folgendem Verfahren:")),
+        wrapped(QStringLiteral("Verschlüsselung der Adressdateien, nach folgendem Ver&fahren:")),
         "CryptLabel");
     CryptCB = named(new QComboBox, "CryptCB");
     CryptCB->addItems({QStringLiteral("BlowFish"), QStringLiteral("TwoFish"),
@@ -126,9 +128,9 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
         "Das gewählte Verfahren wird beim nächsten Speichern einer Adressdatei verwendet. Die "
         "geöffnete Adressdatei wird dadurch nicht sofort neu verschlüsselt."));
     cryptLabel->setBuddy(CryptCB);
-    AutoSaveChkBox = named(new QCheckBox(QStringLiteral(" Automatisch beim Beenden speichern")),
+    AutoSaveChkBox = named(new QCheckBox(QStringLiteral(" Automatisch beim &Beenden speichern")),
                            "AutoSaveChkBox");
-    CreateBAKCB = named(new QCheckBox(QStringLiteral(" Sicherungskopie (BAK-Datei) vor dem "
+    CreateBAKCB = named(new QCheckBox(QStringLiteral(" Sicherungs&kopie (BAK-Datei) vor dem "
                                                      "Speichern einer bestehenden Datei anlegen.")),
                         "CreateBAKCB");
     auto* folderRow = new QHBoxLayout;
@@ -150,13 +152,13 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
 
     // "Style"
     auto* style = named(new QWidget, "StylePage");
-    rbStandard = named(new QRadioButton(QStringLiteral("Standard")), "rbStandard");
+    rbStandard = named(new QRadioButton(QStringLiteral("S&tandard")), "rbStandard");
     rbOffice2003blue =
-        named(new QRadioButton(QStringLiteral("Office 2003 blau")), "rbOffice2003blue");
+        named(new QRadioButton(QStringLiteral("Office 2003 &blau")), "rbOffice2003blue");
     rbOffice2003silver =
-        named(new QRadioButton(QStringLiteral("Office 2003 silber")), "rbOffice2003silver");
+        named(new QRadioButton(QStringLiteral("Office 2003 s&ilber")), "rbOffice2003silver");
     rbOffice2010black =
-        named(new QRadioButton(QStringLiteral("Office 2010 schwarz")), "rbOffice2010black");
+        named(new QRadioButton(QStringLiteral("Office 2010 sch&warz")), "rbOffice2010black");
     StyleGroup = new QButtonGroup(this);
     auto* styleLayout = new QVBoxLayout(style);
     QRadioButton* const buttons[4] = {rbStandard, rbOffice2003blue, rbOffice2003silver,
@@ -195,15 +197,15 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
     ZirpelPasswordHint = named(wrapped(QString()), "ZirpelPasswordHint");
     ZirpelPasswordHint->setVisible(false);
     ZirpelHTTPSChkBox =
-        named(new QCheckBox(QStringLiteral("Übermittlung per HTTPS")), "ZirpelHTTPSChkBox");
+        named(new QCheckBox(QStringLiteral("Übermittlung per &HTTPS")), "ZirpelHTTPSChkBox");
     ZirpelTypeRB1 =
-        named(new QRadioButton(QStringLiteral("SMS ohne Absender versenden")), "ZirpelTypeRB1");
-    ZirpelTypeRB2 = named(new QRadioButton(QStringLiteral("SMS mit eigenen Absender versenden")),
+        named(new QRadioButton(QStringLiteral("SMS ohne Absen&der versenden")), "ZirpelTypeRB1");
+    ZirpelTypeRB2 = named(new QRadioButton(QStringLiteral("SMS mit &eigenen Absender versenden")),
                           "ZirpelTypeRB2");
     auto* smsForm = new QFormLayout;
-    smsForm->addRow(QStringLiteral("Zirpel-Server:"), ZirpelHostEdit);
-    smsForm->addRow(QStringLiteral("Zirpel-Benutzername:"), ZirpelUserNameEdit);
-    smsForm->addRow(QStringLiteral("Zirpel-Passwort:"), ZirpelPasswordEdit);
+    smsForm->addRow(QStringLiteral("&Zirpel-Server:"), ZirpelHostEdit);
+    smsForm->addRow(QStringLiteral("Zirpel-Benutzer&name:"), ZirpelUserNameEdit);
+    smsForm->addRow(QStringLiteral("Zirpel-Pass&wort:"), ZirpelPasswordEdit);
     auto* smsLayout = new QVBoxLayout(sms);
     smsLayout->addWidget(smsNote);
     smsLayout->addWidget(ZirpelLinkLabel);
@@ -216,15 +218,16 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
     smsLayout->addStretch();
 
     Pages = named(new QTabWidget, "Pages");
-    Pages->addTab(general, QStringLiteral("Allgemein"));
-    Pages->addTab(storage, QStringLiteral("Speichern"));
-    Pages->addTab(style, QStringLiteral("Style"));
-    Pages->addTab(sms, QStringLiteral("SMS-Versand"));
+    Pages->addTab(general, QStringLiteral("A&llgemein"));
+    Pages->addTab(storage, QStringLiteral("&Speichern"));
+    Pages->addTab(style, QStringLiteral("St&yle"));
+    Pages->addTab(sms, QStringLiteral("SMS-&Versand"));
+    Pages->setAccessibleName(QStringLiteral("Seiten der Einstellungen"));
 
     auto* box = new QDialogButtonBox;
     OKButton =
-        named(box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "OKButton");
-    CancelButton = named(box->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole),
+        named(box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole), "OKButton");
+    CancelButton = named(box->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole),
                          "CancelButton");
     OKButton->setDefault(true);
     connect(box, &QDialogButtonBox::accepted, this, &TCfgDlg::accept);
@@ -250,6 +253,7 @@ TCfgDlg::TCfgDlg(QWidget* parent) : QDialog(parent) {
                                                       LockTimeEdit, CAPIMonChkBox, DataPathEdit,
                                                       CryptCB, AutoSaveChkBox, CreateBAKCB})
         w->installEventFilter(this);
+    PressButtonsOnReturn(this);
     Pages->setCurrentIndex(0);
     UpdateLink();
 }

@@ -20,7 +20,8 @@ inline void AddImportFileRow(QWidget* page, QGridLayout* grid, QLineEdit*& edit,
     browse->setObjectName(QStringLiteral("BrowseBtn"));
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(QStringLiteral("Datei auswählen"));
-    auto* label = new QLabel(QStringLiteral("Zu importierende Datei:"), page);
+    browse->setAccessibleName(browse->toolTip());
+    auto* label = new QLabel(QStringLiteral("Zu importierende &Datei:"), page);
     label->setBuddy(edit);
     grid->addWidget(label, 0, 0, 1, 2);
     grid->addWidget(edit, 1, 0);
@@ -35,7 +36,7 @@ inline QHBoxLayout* OkCancelRow(QWidget* dialog, const QString& okText, QPushBut
     ok = new QPushButton(okText, dialog);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    cancel = new QPushButton(QStringLiteral("&Abbrechen"), dialog);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     row->addWidget(ok);
     row->addWidget(cancel);

@@ -1,6 +1,7 @@
 #include "dialogs/EncryptCryptFileDlg.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "desktop/WaitCursor.h"
 #include "storage/BlockCipher.h"
@@ -42,13 +43,18 @@ QWidget* FileRow(QWidget* parent, QLineEdit*& edit, QToolButton*& button, const 
     button->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
     button->setText(QStringLiteral("..."));
     button->setToolTip(QStringLiteral("Datei auswählen"));
+    button->setAccessibleName(button->toolTip());
+    // The row's label names and reaches the edit.
+    edit->setAccessibleName(QStringLiteral("Quell-Datei"));
+    row->setFocusProxy(edit);
+    row->setFocusPolicy(edit->focusPolicy());
     layout->addWidget(edit, 1);
     layout->addWidget(button);
     return row;
 }
 
 QPushButton* RunButton(QWidget* parent, const char* name) {
-    auto* button = new QPushButton(QStringLiteral("Ausführen"), parent);
+    auto* button = new QPushButton(QStringLiteral("&Ausführen"), parent);
     button->setObjectName(QLatin1String(name));
     // Enter moves on between the fields; it never runs the tool by itself.
     button->setAutoDefault(false);
@@ -68,41 +74,43 @@ TEncryptCryptFileDlg::TEncryptCryptFileDlg(TCipherSet& ciphers, QWidget* parent)
     auto* encrypt = new QWidget(Pages);
     auto* form = new QFormLayout(encrypt);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->addRow(QStringLiteral("Quell-Datei:"),
+    form->addRow(QStringLiteral("&Quell-Datei:"),
                  FileRow(encrypt, SourceFile, SourceFileBtn, "SourceFile"));
     CreateBAKChkBox =
-        new QCheckBox(QStringLiteral(" Sicherung der bestehenden Datei anlegen"), encrypt);
+        new QCheckBox(QStringLiteral(" Sicherung der &bestehenden Datei anlegen"), encrypt);
     CreateBAKChkBox->setObjectName(QStringLiteral("CreateBAKChkBox"));
     CreateBAKChkBox->setChecked(true);
     form->addRow(CreateBAKChkBox);
     PWEdit = PasswordEdit(encrypt, "PWEdit");
-    form->addRow(QStringLiteral("Passwort:"), PWEdit);
+    form->addRow(QStringLiteral("&Passwort:"), PWEdit);
     PWREdit = PasswordEdit(encrypt, "PWREdit");
-    form->addRow(QStringLiteral("Passwortwiederholung:"), PWREdit);
+    form->addRow(QStringLiteral("Passwort&wiederholung:"), PWREdit);
     CryptCB = new QComboBox(encrypt);
     CryptCB->setObjectName(QStringLiteral("CryptCB"));
     for (int i = 0; i < kCryptTypeCount; ++i)
         CryptCB->addItem(CryptTypeDisplayName(static_cast<TCryptTypes>(i)));
     CryptCB->setCurrentIndex(0);
-    form->addRow(QStringLiteral("Methode:"), CryptCB);
+    form->addRow(QStringLiteral("&Methode:"), CryptCB);
     DoButton1 = RunButton(encrypt, "DoButton1");
     form->addRow(DoButton1);
-    Pages->addTab(encrypt, QStringLiteral("Verschlüsseln"));
+    Pages->addTab(encrypt, QStringLiteral("&Verschlüsseln"));
 
     auto* decrypt = new QWidget(Pages);
     auto* form2 = new QFormLayout(decrypt);
     form2->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form2->addRow(QStringLiteral("Quell-Datei:"), FileRow(decrypt, SrcFile, SrcFileBtn, "SrcFile"));
+    form2->addRow(QStringLiteral("&Quell-Datei:"),
+                  FileRow(decrypt, SrcFile, SrcFileBtn, "SrcFile"));
     PWEdit1 = PasswordEdit(decrypt, "PWEdit1");
-    form2->addRow(QStringLiteral("Passwort:"), PWEdit1);
+    form2->addRow(QStringLiteral("&Passwort:"), PWEdit1);
     DoButton2 = RunButton(decrypt, "DoButton2");
     form2->addRow(DoButton2);
-    Pages->addTab(decrypt, QStringLiteral("Entschlüsseln"));
+    Pages->addTab(decrypt, QStringLiteral("&Entschlüsseln"));
+    Pages->setAccessibleName(QStringLiteral("Verschlüsseln oder entschlüsseln"));
     Pages->setCurrentIndex(0);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    CloseBtn = new QPushButton(QStringLiteral("Schließen"), this);
+    CloseBtn = new QPushButton(QStringLiteral("&Schließen"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     CloseBtn->setAutoDefault(false);
     bottom->addWidget(CloseBtn);
@@ -118,6 +126,7 @@ TEncryptCryptFileDlg::TEncryptCryptFileDlg(TCipherSet& ciphers, QWidget* parent)
     connect(DoButton1, &QPushButton::clicked, this, &TEncryptCryptFileDlg::DoButton1Click);
     connect(DoButton2, &QPushButton::clicked, this, &TEncryptCryptFileDlg::DoButton2Click);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PressButtonsOnReturn(this);
     UpdateButtons();
     resize(420, sizeHint().height());
 }

@@ -1,6 +1,7 @@
 #include "dialogs/ExportDlg.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "desktop/UrlOpener.h"
 #include "desktop/WaitCursor.h"
@@ -27,24 +28,25 @@ TExportDlg::TExportDlg(const TProjectOptions& project, QWidget* parent)
 
     auto* group = new QGroupBox(QStringLiteral(" Exportieren nach "), this);
     auto* groupLayout = new QVBoxLayout(group);
-    TextRadio = new QRadioButton(QStringLiteral("Export als Textdatei"), group);
+    TextRadio = new QRadioButton(QStringLiteral("Export als &Textdatei"), group);
     TextRadio->setObjectName(QStringLiteral("TextRadio"));
-    HtmlRadio = new QRadioButton(QStringLiteral("Export als HTML-Datei"), group);
+    HtmlRadio = new QRadioButton(QStringLiteral("Export als &HTML-Datei"), group);
     HtmlRadio->setObjectName(QStringLiteral("HtmlRadio"));
     TextRadio->setChecked(true);
     groupLayout->addWidget(TextRadio);
     groupLayout->addWidget(HtmlRadio);
     layout->addWidget(group);
 
-    CatHChkBox = new QCheckBox(QStringLiteral(" Kategorieüberschriften einfügen"), this);
+    CatHChkBox = new QCheckBox(QStringLiteral(" &Kategorieüberschriften einfügen"), this);
     CatHChkBox->setObjectName(QStringLiteral("CatHChkBox"));
     CatHChkBox->setChecked(true);
     layout->addWidget(CatHChkBox);
 
-    layout->addLayout(OkCancelRow(this, QStringLiteral("Exportieren"), OKBtn, CancelBtn));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("&Exportieren"), OKBtn, CancelBtn));
 
     connect(OKBtn, &QPushButton::clicked, this, &TExportDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PressButtonsOnReturn(this);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 }
 

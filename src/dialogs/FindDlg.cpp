@@ -1,5 +1,7 @@
 #include "dialogs/FindDlg.h"
 
+#include "desktop/Keyboard.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,15 +15,15 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Suchen"));
 
     FindEdit = new QLineEdit;
-    auto* label = new QLabel(QStringLiteral("Suche nach:"));
+    auto* label = new QLabel(QStringLiteral("&Suche nach:"));
     label->setBuddy(FindEdit);
-    CasInsenChkBox = new QCheckBox(QStringLiteral(" Gross-/Kleinschreibung ignorieren"));
+    CasInsenChkBox = new QCheckBox(QStringLiteral(" &Gross-/Kleinschreibung ignorieren"));
     CasInsenChkBox->setChecked(true);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"));
+    OKBtn = new QPushButton(QStringLiteral("&OK"));
     OKBtn->setDefault(true);
     OKBtn->setEnabled(false);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"));
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -43,6 +45,7 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
     connect(FindEdit, &QLineEdit::textChanged, this, &TFindDlg::FindEditChange);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PressButtonsOnReturn(this);
     FindEdit->setFocus();
 }
 

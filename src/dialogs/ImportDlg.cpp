@@ -1,6 +1,7 @@
 #include "dialogs/ImportDlg.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/ImportPage.h"
@@ -25,13 +26,25 @@
 
 namespace vindera {
 
-std::optional<int> ShowColumnChooser(QWidget* parent, const QStringList& choices, int current) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("ColumnChooser"));
-    dialog.setWindowTitle(QStringLiteral("Zuordnung festlegen"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("Feld:"), &dialog);
-    auto* box = new QComboBox(&dialog);
+namespace {
+
+// The column number a row shows, alone or before the column's name; -1 for none.
+int ShownColumn(const QString& text) {
+    bool ok = false;
+    const int column = text.section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    return ok ? column : -1;
+}
+
+} // namespace
+
+std::unique_ptr<QDialog> NewColumnChooser(QWidget* parent, const QStringList& choices,
+                                          int current) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(QStringLiteral("ColumnChooser"));
+    dialog->setWindowTitle(QStringLiteral("Zuordnung festlegen"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* label = new QLabel(QStringLiteral("&Feld:"), dialog.get());
+    auto* box = new QComboBox(dialog.get());
     box->setObjectName(QStringLiteral("ColumnBox"));
     box->setEditable(false);
     box->addItems(choices);
@@ -44,14 +57,21 @@ std::optional<int> ShowColumnChooser(QWidget* parent, const QStringList& choices
     label->setBuddy(box);
     layout->addWidget(label);
     layout->addWidget(box);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    auto* buttons = new QDialogButtonBox(dialog.get());
+    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || box->currentIndex() < 0)
+    PressButtonsOnReturn(dialog.get());
+    return dialog;
+}
+
+std::optional<int> ShowColumnChooser(QWidget* parent, const QStringList& choices, int current) {
+    const std::unique_ptr<QDialog> dialog = NewColumnChooser(parent, choices, current);
+    const auto* box = dialog->findChild<QComboBox*>(QStringLiteral("ColumnBox"));
+    if (dialog->exec() != QDialog::Accepted || box->currentIndex() < 0)
         return std::nullopt;
     return box->currentIndex();
 }
@@ -61,10 +81,10 @@ TImportDlg::TImportDlg(QWidget* parent) : QWizard(parent) {
     setWindowTitle(QStringLiteral("Importieren"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
-    setButtonText(QWizard::BackButton, QStringLiteral("< Zurück"));
-    setButtonText(QWizard::NextButton, QStringLiteral("Weiter >"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("Abbrechen"));
-    setButtonText(QWizard::FinishButton, QStringLiteral("Fertig stellen"));
+    setButtonText(QWizard::BackButton, QStringLiteral("< &Zurück"));
+    setButtonText(QWizard::NextButton, QStringLiteral("&Weiter >"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("&Abbrechen"));
+    setButtonText(QWizard::FinishButton, QStringLiteral("&Fertig stellen"));
     setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
                      QWizard::FinishButton, QWizard::CancelButton});
     ChooseColumn = ShowColumnChooser;
@@ -74,6 +94,7 @@ TImportDlg::TImportDlg(QWidget* parent) : QWizard(parent) {
     setPage(MappingPage, CreateMappingPage());
     setPage(FinishPage, CreateFinishPage());
     setStartId(StartPage);
+    PressButtonsOnReturn(this);
     resize(560, 460);
 }
 
@@ -111,15 +132,15 @@ QWizardPage* TImportDlg::CreateFilePage() {
     SepEdit = new QLineEdit(QStringLiteral(";"), page);
     SepEdit->setObjectName(QStringLiteral("SepEdit"));
     SepEdit->setMaximumWidth(80);
-    auto* sepLabel = new QLabel(QStringLiteral("Trennzeichen:"), page);
+    auto* sepLabel = new QLabel(QStringLiteral("&Trennzeichen:"), page);
     sepLabel->setBuddy(SepEdit);
     grid->addWidget(sepLabel, 2, 0, 1, 2);
     grid->addWidget(SepEdit, 3, 0, Qt::AlignLeft);
 
     HeadChkBox =
-        new QCheckBox(QStringLiteral(" In der ersten Zeile befindet sich eine Kopfzeile"), page);
+        new QCheckBox(QStringLiteral(" In der ersten Zeile befindet sich eine &Kopfzeile"), page);
     HeadChkBox->setObjectName(QStringLiteral("HeadChkBox"));
-    RemQuouteChkBox = new QCheckBox(QStringLiteral(" Etwaige Anführungszeichen löschen"), page);
+    RemQuouteChkBox = new QCheckBox(QStringLiteral(" Etwaige Anführungszeichen &löschen"), page);
     RemQuouteChkBox->setObjectName(QStringLiteral("RemQuouteChkBox"));
     grid->addWidget(HeadChkBox, 4, 0, 1, 2);
     grid->addWidget(RemQuouteChkBox, 5, 0, 1, 2);
@@ -143,9 +164,12 @@ QWizardPage* TImportDlg::CreateMappingPage() {
     page->setObjectName(QStringLiteral("MappingPage"));
     page->setTitle(QStringLiteral("Zuordnung"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Legen Sie die Zuordnung der Feldinhalte fest."), page));
+    auto* prompt =
+        new QLabel(QStringLiteral("Legen Sie die Zuordnung der Feld&inhalte fest."), page);
+    layout->addWidget(prompt);
     LV = new QTreeWidget(page);
+    prompt->setBuddy(LV);
+    LV->setAccessibleName(QStringLiteral("Zuordnung der Feldinhalte"));
     LV->setObjectName(QStringLiteral("LV"));
     LV->setRootIsDecorated(false);
     LV->setUniformRowHeights(true);
@@ -224,13 +248,12 @@ void TImportDlg::EditRow(QTreeWidgetItem* row) {
     if (!row || A.isEmpty() || !ChooseColumn)
         return;
     LV->setCurrentItem(row);
-    bool ok = false;
-    const int current = row->text(1).toInt(&ok);
+    const int current = ShownColumn(row->text(1));
     // A number this file lacks (the row was mapped for another file) starts at the first.
-    const auto chosen = ChooseColumn(this, A, ok && current < A.size() ? current : 0);
+    const auto chosen = ChooseColumn(this, A, current >= 0 && current < A.size() ? current : 0);
     if (!chosen)
         return;
-    row->setText(1, QString::number(*chosen));
+    row->setText(1, ColumnCaption(*chosen));
     static_cast<TImportPage*>(FMappingPage)->Changed();
 }
 
@@ -245,6 +268,14 @@ bool TImportDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWizard::eventFilter(watched, event);
 }
 
+QString TImportDlg::ColumnCaption(int column) const {
+    // A first line of headings names the columns; otherwise it is data like any other line.
+    if (HeadChkBox->isChecked() && column >= 0 && column < A.size() &&
+        !A[column].trimmed().isEmpty())
+        return QStringLiteral("%1 – %2").arg(column).arg(A[column].trimmed());
+    return QString::number(column);
+}
+
 QString TImportDlg::FileName() const {
     return FilenameEdit->text();
 }
@@ -254,11 +285,8 @@ TCsvImportOptions TImportDlg::ImportOptions() const {
     options.Separator = SepEdit->text();
     options.Header = HeadChkBox->isChecked();
     options.RemoveQuotes = RemQuouteChkBox->isChecked();
-    for (int i = 0; i < LV->topLevelItemCount() && i < LDOCount; ++i) {
-        bool ok = false;
-        const int column = LV->topLevelItem(i)->text(1).toInt(&ok);
-        options.Columns[i] = ok ? column : -1;
-    }
+    for (int i = 0; i < LV->topLevelItemCount() && i < LDOCount; ++i)
+        options.Columns[i] = ShownColumn(LV->topLevelItem(i)->text(1));
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <QWizard>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -36,6 +37,9 @@ public:
     // The fields of the file's first line: the choices for every row.
     const QStringList& Columns() const { return A; }
     QString FileName() const;
+    // What a row shows for a column of the file: its number, and its heading when the first
+    // line holds headings ("2 – Ort").
+    QString ColumnCaption(int column) const;
     TCsvImportOptions ImportOptions() const;
 
     // Opens the chooser for the row and stores the choice.
@@ -62,7 +66,9 @@ private:
     QWizardPage* FMappingPage = nullptr;
 };
 
-// The chooser dialog itself.
+// The chooser dialog itself: its combo box "ColumnBox" holds the choice.
+std::unique_ptr<QDialog> NewColumnChooser(QWidget* parent, const QStringList& choices, int current);
+// Runs it: the chosen index, or none when cancelled.
 std::optional<int> ShowColumnChooser(QWidget* parent, const QStringList& choices, int current);
 
 } // namespace vindera

@@ -3,6 +3,8 @@
 #include "desktop/AppIcon.h"
 #include "telephony/CallerLookup.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -15,9 +17,40 @@
 
 namespace vindera {
 
+namespace {
+
+// An alert to a screen reader, which reads its whole text as it appears: the notice takes
+// no focus that would make the reader speak otherwise.
+class TNoticeAccessible : public QAccessibleWidget {
+public:
+    explicit TNoticeAccessible(TIncomingCallForm* form)
+        : QAccessibleWidget(form, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description) {
+            const auto* form = static_cast<const TIncomingCallForm*>(widget());
+            return form->Label1->text() + QLatin1Char(' ') + form->CallerLabel->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* NoticeAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String(TIncomingCallForm::staticMetaObject.className()))
+        return new TNoticeAccessible(static_cast<TIncomingCallForm*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TIncomingCallForm::TIncomingCallForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(NoticeAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("IncomingCallForm"));
     setWindowTitle(QStringLiteral("Anruf"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -57,7 +90,7 @@ TIncomingCallForm::TIncomingCallForm(QWidget* owner)
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 103, 360, 2);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(151, 112, 75, 25);
     OKBtn->setDefault(true);
@@ -77,6 +110,10 @@ void TIncomingCallForm::showEvent(QShowEvent* event) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
+        }
+        if (QAccessible::isActive()) {
+            QAccessibleEvent alert(this, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
         }
         Timer->setInterval(CloseAfter * 1000);
         if (TimerEnabled)

@@ -1,5 +1,6 @@
 #include "dialogs/LoginDlg.h"
 
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent) {
     FUserList->setViewMode(QListView::ListMode);
     FUserList->setSelectionMode(QAbstractItemView::SingleSelection);
     FUserList->setMinimumWidth(170);
+    FUserList->setAccessibleName(QStringLiteral("Benutzer"));
 
     FUserNameEdit = new QLineEdit;
     FUserNameEdit->setMaxLength(64);
@@ -44,7 +46,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent) {
     FPasswordEdit->setEchoMode(QLineEdit::Password);
     FPasswordEdit->setMaxLength(128);
     FAutoLoginChkBox =
-        new QCheckBox(QStringLiteral(" Zukünftig automatisch mit diesen Daten anmelden."));
+        new QCheckBox(QStringLiteral(" Zukünftig &automatisch mit diesen Daten anmelden."));
     FAutoLoginChkBox->setEnabled(false);
     FAutoLoginHint = new QLabel;
     FAutoLoginHint->setWordWrap(true);
@@ -53,18 +55,22 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent) {
     small.setPointSizeF(small.pointSizeF() * 0.9);
     FAutoLoginHint->setFont(small);
 
-    FLoginButton = new QPushButton(QStringLiteral("Anmelden"));
+    FLoginButton = new QPushButton(QStringLiteral("A&nmelden"));
     FLoginButton->setDefault(true);
     FLoginButton->setEnabled(false);
-    FConfigButton = new QPushButton(QStringLiteral("Konfiguration..."));
-    FExitButton = new QPushButton(QStringLiteral("Programm beenden"));
+    FConfigButton = new QPushButton(QStringLiteral("&Konfiguration..."));
+    FExitButton = new QPushButton(QStringLiteral("Programm b&eenden"));
     FAutoLoginTimer = new QTimer(this);
     FAutoLoginTimer->setInterval(10);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Benutzername:")), 0, 0);
+    auto* userLabel = new QLabel(QStringLiteral("&Benutzername:"));
+    userLabel->setBuddy(FUserNameEdit);
+    auto* passwordLabel = new QLabel(QStringLiteral("&Passwort:"));
+    passwordLabel->setBuddy(FPasswordEdit);
+    fields->addWidget(userLabel, 0, 0);
     fields->addWidget(FUserNameEdit, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Passwort:")), 1, 0);
+    fields->addWidget(passwordLabel, 1, 0);
     fields->addWidget(FPasswordEdit, 1, 1);
     fields->addWidget(FAutoLoginChkBox, 2, 0, 1, 2);
     fields->addWidget(FAutoLoginHint, 3, 0, 1, 2);
@@ -118,6 +124,7 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : {static_cast<QWidget*>(FUserNameEdit), static_cast<QWidget*>(FPasswordEdit),
                        static_cast<QWidget*>(FAutoLoginChkBox)})
         w->installEventFilter(this);
+    PressButtonsOnReturn(this);
 }
 
 void TLoginDlg::FillUserList(const QString& dataPath) {

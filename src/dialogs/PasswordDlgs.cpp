@@ -1,6 +1,7 @@
 #include "dialogs/PasswordDlgs.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 
 #include <QApplication>
@@ -32,14 +33,14 @@ TPasswordFieldsDlg::TPasswordFieldsDlg(const QString& title, const QStringList& 
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     FOk = box->button(QDialogButtonBox::Ok);
-    FOk->setText(QStringLiteral("OK"));
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    FOk->setText(QStringLiteral("&OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Abbrechen"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // Unticked by default: a new book stays readable wherever books were readable before.
     FSealed = new QCheckBox(
-        QStringLiteral("Datei mit einer starken Schlüsselableitung schützen (frühere\n"
+        QStringLiteral("Datei mit einer &starken Schlüsselableitung schützen (frühere\n"
                        "Versionen von Vindera können sie dann nicht mehr öffnen)"));
     FSealed->installEventFilter(this);
 
@@ -50,6 +51,7 @@ TPasswordFieldsDlg::TPasswordFieldsDlg(const QString& title, const QStringList& 
         layout->addWidget(note);
     layout->addWidget(box);
     setMinimumWidth(380);
+    PressButtonsOnReturn(this);
     UpdateOk();
 }
 
@@ -93,14 +95,14 @@ QWidget* NewFileNote() {
 
 TNewPasswordFileDlg::TNewPasswordFileDlg(QWidget* parent)
     : TPasswordFieldsDlg(QStringLiteral("Neue Adressdatei"),
-                         {QStringLiteral("Passwort:"), QStringLiteral("Passwortwiederholung:")},
+                         {QStringLiteral("&Passwort:"), QStringLiteral("Passwort&wiederholung:")},
                          128, NewFileNote(), parent) {}
 
 TChangePWDlg::TChangePWDlg(QWidget* parent)
     : TPasswordFieldsDlg(QStringLiteral("Passwort ändern"),
-                         {QStringLiteral("Derzeitiges Passwort:"),
-                          QStringLiteral("Neues Passwort:"),
-                          QStringLiteral("Passwortwiederholung:")},
+                         {QStringLiteral("&Derzeitiges Passwort:"),
+                          QStringLiteral("&Neues Passwort:"),
+                          QStringLiteral("Passwort&wiederholung:")},
                          0, nullptr, parent) {}
 
 bool TWidgetSessionUi::AskNewFilePassword(QString& password, QString& confirmation, bool& sealed) {

@@ -1,5 +1,6 @@
 #include "dialogs/SMSSendDlg.h"
 
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "model/EntryText.h"
 #include "telephony/ZirpelSend.h"
@@ -45,7 +46,7 @@ TSMSSendDlg::TSMSSendDlg(const TZirpelSettings& zirpel, const TProxySettings& pr
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 8, 434, 252);
 
-    Label2 = new QLabel(QStringLiteral("Empfänger der SMS:"), this);
+    Label2 = new QLabel(QStringLiteral("&Empfänger der SMS:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(16, 16, 417, 17);
 
@@ -55,7 +56,7 @@ TSMSSendDlg::TSMSSendDlg(const TZirpelSettings& zirpel, const TProxySettings& pr
     SMSRecipientCB->setGeometry(16, 34, 417, 24);
     Label2->setBuddy(SMSRecipientCB);
 
-    Label1 = new QLabel(QStringLiteral("Text der SMS:"), this);
+    Label1 = new QLabel(QStringLiteral("&Text der SMS:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(16, 66, 417, 17);
 
@@ -69,12 +70,12 @@ TSMSSendDlg::TSMSSendDlg(const TZirpelSettings& zirpel, const TProxySettings& pr
     SMSCharCountLabel->setObjectName(QStringLiteral("SMSCharCountLabel"));
     SMSCharCountLabel->setGeometry(16, 226, 417, 17);
 
-    SendBtn = new QPushButton(QStringLiteral("SMS versenden"), this);
+    SendBtn = new QPushButton(QStringLiteral("SMS &versenden"), this);
     SendBtn->setObjectName(QStringLiteral("SendBtn"));
     SendBtn->setGeometry(232, 270, 115, 25);
     SendBtn->setDefault(true);
 
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(355, 270, 87, 25);
 
@@ -82,6 +83,7 @@ TSMSSendDlg::TSMSSendDlg(const TZirpelSettings& zirpel, const TProxySettings& pr
     connect(SMSRecipientCB, &QComboBox::currentIndexChanged, this, &TSMSSendDlg::SMSTextChange);
     connect(SendBtn, &QPushButton::clicked, this, &TSMSSendDlg::SendBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TSMSSendDlg::reject);
+    PressButtonsOnReturn(this);
     SMSTextChange();
 }
 

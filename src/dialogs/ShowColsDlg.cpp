@@ -1,5 +1,6 @@
 #include "dialogs/ShowColsDlg.h"
 
+#include "desktop/Keyboard.h"
 #include "model/Columns.h"
 
 #include <QDialogButtonBox>
@@ -23,15 +24,17 @@ constexpr int DefaultWidth = 50;
 TShowColsDlg::TShowColsDlg(QWidget* parent) : QDialog(parent), LB(new TMyCheckListBox) {
     setWindowTitle(QStringLiteral("Spalten anzeigen"));
 
-    auto* text = new QLabel(QStringLiteral("Wählen Sie die Spalten, die angezeigt werden sollen."));
+    const QString prompt = QStringLiteral("Wählen Sie die &Spalten, die angezeigt werden sollen.");
+    auto* text = new QLabel(prompt);
     text->setWordWrap(true);
     text->setBuddy(LB);
+    LB->setAccessibleName(QStringLiteral("Spalten"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("OK"));
+    ok->setText(QStringLiteral("&OK"));
     ok->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -45,10 +48,11 @@ TShowColsDlg::TShowColsDlg(QWidget* parent) : QDialog(parent), LB(new TMyCheckLi
     LB->setMinimumHeight(5 * LB->LineHeight() + frame);
     const int listHeight = VisibleLines * LB->LineHeight() + frame;
     const QMargins margins = layout->contentsMargins();
-    const int textWidth =
-        text->fontMetrics().horizontalAdvance(text->text()) + margins.left() + margins.right() + 8;
+    const int textWidth = text->fontMetrics().horizontalAdvance(QString(prompt).remove(u'&')) +
+                          margins.left() + margins.right() + 8;
     resize(std::max(sizeHint().width(), textWidth),
            sizeHint().height() - LB->sizeHint().height() + listHeight);
+    PressButtonsOnReturn(this);
     LB->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/UnlockDlg.h"
 
+#include "desktop/Keyboard.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +23,11 @@ TUnlockDlg::TUnlockDlg(QWidget* parent) : QDialog(parent) {
     PWEdit->setObjectName(QStringLiteral("PWEdit"));
     PWEdit->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Passwort:"), PWEdit);
+    form->addRow(QStringLiteral("&Passwort:"), PWEdit);
 
-    OkButton = new QPushButton(QStringLiteral("OK"));
-    CancelButton = new QPushButton(QStringLiteral("Abbrechen"));
-    QuitButton = new QPushButton(QStringLiteral("Programm beenden"));
+    OkButton = new QPushButton(QStringLiteral("&OK"));
+    CancelButton = new QPushButton(QStringLiteral("&Abbrechen"));
+    QuitButton = new QPushButton(QStringLiteral("Programm b&eenden"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkButton);
@@ -41,6 +43,7 @@ TUnlockDlg::TUnlockDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addLayout(buttons);
     setMinimumWidth(360);
+    PressButtonsOnReturn(this);
 }
 
 TUnlockDlg::~TUnlockDlg() {

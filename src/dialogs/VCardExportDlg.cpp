@@ -1,6 +1,7 @@
 #include "dialogs/VCardExportDlg.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "desktop/WaitCursor.h"
 #include "dialogs/DialogParts.h"
@@ -31,10 +32,12 @@ QString SelectedText(const QVector<const TAddressEntry*>& selected) {
         const QString name = QStringList({selected.first()->FirstName, selected.first()->LastName})
                                  .join(u' ')
                                  .trimmed();
+        // A "&" of the name is shown, not taken for the button's key.
         if (!name.isEmpty())
-            return QStringLiteral("Die ausgewählte Adresse (%1)").arg(name);
+            return QStringLiteral("Die a&usgewählte Adresse (%1)")
+                .arg(QString(name).replace(u'&', QStringLiteral("&&")));
     }
-    return QStringLiteral("Die ausgewählten Adressen (%1)").arg(AddressCount(selected.size()));
+    return QStringLiteral("Die a&usgewählten Adressen (%1)").arg(AddressCount(selected.size()));
 }
 
 } // namespace
@@ -50,11 +53,11 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
     auto* scope = new QGroupBox(QStringLiteral(" Exportieren "), this);
     auto* scopeLayout = new QGridLayout(scope);
     AllRadio = new QRadioButton(
-        QStringLiteral("Das ganze Adressbuch (%1)")
+        QStringLiteral("Das &ganze Adressbuch (%1)")
             .arg(AddressCount(project.AddressList ? project.AddressList->Count() : 0)),
         scope);
     AllRadio->setObjectName(QStringLiteral("AllRadio"));
-    CategoryRadio = new QRadioButton(QStringLiteral("Die Kategorie"), scope);
+    CategoryRadio = new QRadioButton(QStringLiteral("Die &Kategorie"), scope);
     CategoryRadio->setObjectName(QStringLiteral("CategoryRadio"));
     CategoryCombo = new QComboBox(scope);
     CategoryCombo->setObjectName(QStringLiteral("CategoryCombo"));
@@ -83,10 +86,10 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
     VersionCombo->addItem(QStringLiteral("vCard 4.0"), int(TVCardVersion::V40));
     VersionCombo->addItem(QStringLiteral("vCard 3.0 (für ältere Telefone)"),
                           int(TVCardVersion::V30));
-    form->addRow(QStringLiteral("Format:"), VersionCombo);
+    form->addRow(QStringLiteral("&Format:"), VersionCombo);
     layout->addLayout(form);
 
-    BankChkBox = new QCheckBox(QStringLiteral(" Bankverbindungen als Notiz mitexportieren"), this);
+    BankChkBox = new QCheckBox(QStringLiteral(" &Bankverbindungen als Notiz mitexportieren"), this);
     BankChkBox->setObjectName(QStringLiteral("BankChkBox"));
     BankChkBox->setChecked(false);
     layout->addWidget(BankChkBox);
@@ -99,10 +102,11 @@ TVCardExportDlg::TVCardExportDlg(const TProjectOptions& project,
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    layout->addLayout(OkCancelRow(this, QStringLiteral("Exportieren..."), OKBtn, CancelBtn));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("&Exportieren..."), OKBtn, CancelBtn));
 
     connect(OKBtn, &QPushButton::clicked, this, &TVCardExportDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    PressButtonsOnReturn(this);
     resize(sizeHint().expandedTo(QSize(420, 0)));
 }
 

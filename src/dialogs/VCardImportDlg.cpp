@@ -1,6 +1,7 @@
 #include "dialogs/VCardImportDlg.h"
 
 #include "desktop/FileDialogs.h"
+#include "desktop/Keyboard.h"
 #include "desktop/MessageBox.h"
 #include "desktop/WaitCursor.h"
 #include "dialogs/DialogParts.h"
@@ -25,10 +26,11 @@ TVCardImportDlg::TVCardImportDlg(const TCatList& categories, QWidget* parent)
     setButtonText(QWizard::NextButton, QStringLiteral("&Weiter >"));
     setButtonText(QWizard::BackButton, QStringLiteral("< &Zurück"));
     setButtonText(QWizard::FinishButton, QStringLiteral("&Importieren"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("Abbrechen"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("&Abbrechen"));
     setPage(FilePage, CreateFilePage());
     setPage(PreviewPage, CreatePreviewPage());
     setStartId(FilePage);
+    PressButtonsOnReturn(this);
     resize(560, 420);
 }
 
@@ -54,8 +56,9 @@ QWizardPage* TVCardImportDlg::CreateFilePage() {
     for (const TCatEntry& category : FCategories)
         CategoryCombo->addItem(category.CatName);
     CategoryCombo->setCurrentText(importName);
-    auto* categoryLabel = new QLabel(QStringLiteral("Adressen ohne Kategorie kommen in:"), page);
+    auto* categoryLabel = new QLabel(QStringLiteral("Adressen ohne &Kategorie kommen in:"), page);
     categoryLabel->setBuddy(CategoryCombo);
+    CategoryCombo->lineEdit()->setAccessibleName(QStringLiteral("Kategorie für Adressen ohne"));
     grid->addWidget(categoryLabel, 2, 0, 1, 2);
     grid->addWidget(CategoryCombo, 3, 0);
     grid->addWidget(WrappedLabel(QStringLiteral("Karten mit Kategorie kommen in die Kategorie "
@@ -86,6 +89,7 @@ QWizardPage* TVCardImportDlg::CreatePreviewPage() {
     PreviewText = new QPlainTextEdit(page);
     PreviewText->setObjectName(QStringLiteral("PreviewText"));
     PreviewText->setReadOnly(true);
+    PreviewText->setAccessibleName(QStringLiteral("Vorschau"));
     PreviewText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(PreviewText);
     page->Initialize = [this] {

@@ -1,5 +1,7 @@
 #include "mainwindow/AddressEntryPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -10,7 +12,76 @@
 
 namespace vindera {
 
+namespace {
+
+// The card as a screen reader meets it: its name, then each line of the body, also as text
+// to read line by line. Without it the card is an empty, nameless pane.
+class TCardAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TCardAccessible(TAddressEntryPanel* card)
+        : QAccessibleWidget(card, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return Card()->SpokenName();
+        case QAccessible::Description:
+            return CardLines(Card()->Layout()).join(QLatin1Char('\n'));
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read only, without a caret or a selection of its own.
+    QString text(int startOffset, int endOffset) const override {
+        return Whole().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Whole().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    TAddressEntryPanel* Card() const { return static_cast<TAddressEntryPanel*>(widget()); }
+    QString Whole() const {
+        return (QStringList{Card()->SpokenName()} + CardLines(Card()->Layout()))
+            .join(QLatin1Char('\n'));
+    }
+};
+
+QAccessibleInterface* CardAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String(TAddressEntryPanel::staticMetaObject.className()))
+        return new TCardAccessible(static_cast<TAddressEntryPanel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TAddressEntryPanel::TAddressEntryPanel(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(CardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundRole(QPalette::Base);
     resize(25, 25);
@@ -48,6 +119,18 @@ void TAddressEntryPanel::ContentChanged() {
     // Sizing happens here, never while painting: a widget must not resize in paintEvent.
     CalculateSize();
     update();
+    if (QAccessible::isActive()) {
+        for (QAccessible::Event change :
+             {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+            QAccessibleEvent event(this, change);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+QString TAddressEntryPanel::SpokenName() const {
+    const QString name = Layout().Name;
+    return name.isEmpty() ? QStringLiteral("Adresse ohne Namen") : name;
 }
 
 TCardLayout TAddressEntryPanel::Layout() const {

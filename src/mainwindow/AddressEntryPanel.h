@@ -59,6 +59,10 @@ public:
     // The layout for the card's current font.
     TCardLayout Layout() const;
 
+    // The name a screen reader gives the card: the header's, or a stand-in for a card
+    // without one.
+    QString SpokenName() const;
+
     // The header is drawn highlighted: the card is its window's focused control.
     bool Active() const { return FActive; }
 

@@ -97,4 +97,18 @@ TCardLayout LayoutCard(const TCardFields& fields, const QFont& font) {
     return layout;
 }
 
+QStringList CardLines(const TCardLayout& layout) {
+    QStringList lines;
+    int lineTop = -1;
+    for (const TCardText& text : layout.Body) {
+        if (text.Pos.y() == lineTop) {
+            lines.last() += QLatin1Char(' ') + text.Text;
+        } else {
+            lines.append(text.Text);
+            lineTop = text.Pos.y();
+        }
+    }
+    return lines;
+}
+
 } // namespace vindera

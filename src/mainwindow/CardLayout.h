@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace vindera {
@@ -45,5 +46,9 @@ QString ValueColumnCaption();
 
 // Lays the fields out in the given font (the header in its bold form).
 TCardLayout LayoutCard(const TCardFields& fields, const QFont& font);
+
+// The body as lines of text, top to bottom, a label and its value on one line: what a
+// screen reader reads of the card after its name.
+QStringList CardLines(const TCardLayout& layout);
 
 } // namespace vindera

@@ -1,12 +1,14 @@
 #include "mainwindow/InfoWindow.h"
 
 #include "desktop/ImageList.h"
+#include "desktop/Keyboard.h"
 #include "mainwindow/AddressEntryPanel.h"
 #include "mainwindow/ContactActions.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 
@@ -39,6 +41,8 @@ TInsertPasswordWnd::TInsertPasswordWnd()
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(true);
+    // The card inside takes the focus; the area around it is no stop of its own.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     FCardHost = new QWidget;
     FCardHost->setObjectName(QStringLiteral("CardHost"));
     ScrollBox->setWidget(FCardHost);
@@ -80,6 +84,16 @@ TInsertPasswordWnd::TInsertPasswordWnd()
     CloseBtn->setToolTip(QStringLiteral("Schließen"));
     ToolBar1->addAction(CloseBtn);
     connect(CloseBtn, &QAction::triggered, this, &QWidget::close);
+    // The keyboard reaches the buttons with Tab, presses them with Space or Return, copies
+    // with the usual key and closes with Escape. A click leaves the focus on the card.
+    for (QAction* action : ToolBar1->actions())
+        if (QWidget* tool = ToolBar1->widgetForAction(action))
+            tool->setFocusPolicy(Qt::TabFocus);
+    CopyBtn->setShortcut(QKeySequence::Copy);
+    CloseBtn->setShortcut(Qt::Key_Escape);
+    for (QAction* action : {CopyBtn, CloseBtn})
+        action->setShortcutContext(Qt::WindowShortcut);
+    PressButtonsOnReturn(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +106,6 @@ TInsertPasswordWnd::TInsertPasswordWnd()
     layout->addLayout(buttons);
 
     setMinimumSize(280, 165);
-    resize(302, 186);
     UpdateButtons();
 }
 
@@ -129,9 +142,40 @@ void TInsertPasswordWnd::RebuildCard() {
     FCard = card;
     FitHostToCard();
     card->show();
+    // Opened at the size the first card needs; a window that shows already keeps its size.
+    if (!FSized) {
+        resize(ContentSize());
+        FSized = true;
+    }
     // The new card is what the buttons act on, also before the window gets the focus.
     card->setFocus(Qt::OtherFocusReason);
     UpdateButtons();
+}
+
+void TInsertPasswordWnd::GrowToContent() {
+    const QSize needed = ContentSize();
+    if (width() >= needed.width() && height() >= needed.height())
+        return;
+    QRect area = geometry();
+    area.setSize(area.size().expandedTo(needed));
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        area.moveRight(std::min(area.right(), room.right()));
+        area.moveBottom(std::min(area.bottom(), room.bottom()));
+        area.moveLeft(std::max(area.left(), room.left()));
+        area.moveTop(std::max(area.top(), room.top()));
+    }
+    setGeometry(area);
+}
+
+QSize TInsertPasswordWnd::ContentSize() const {
+    const QSize card = FCardHost->minimumSize();
+    const QSize bar = ToolBar1->sizeHint();
+    QSize size = QSize(std::max(card.width(), bar.width()), card.height() + bar.height())
+                     .expandedTo(minimumSize());
+    if (const QScreen* shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size());
+    return size;
 }
 
 void TInsertPasswordWnd::FitHostToCard() {
@@ -149,9 +193,11 @@ bool TInsertPasswordWnd::eventFilter(QObject* watched, QEvent* event) {
 
 TAddressEntryPanel* TInsertPasswordWnd::FocusedCard() const {
     // The window's own focus widget: the application's is empty while another program is
-    // active, and the buttons take no focus of their own.
-    auto* card = qobject_cast<TAddressEntryPanel*>(focusWidget());
-    return card && card == FCard ? card : nullptr;
+    // active. A button reached with the keyboard acts on the card beside it.
+    const QWidget* focus = focusWidget();
+    if (!focus || !FCard)
+        return nullptr;
+    return focus == FCard || ToolBar1->isAncestorOf(focus) ? FCard.data() : nullptr;
 }
 
 void TInsertPasswordWnd::UpdateButtons() {

@@ -43,6 +43,12 @@ public:
     // The card currently shown.
     TAddressEntryPanel* Card() const;
 
+    // What the window needs to show the card and the buttons without scrolling, within the
+    // screen. The window opens at this size.
+    QSize ContentSize() const;
+    // Grows the window to ContentSize where it is smaller, moving it back onto the screen.
+    void GrowToContent();
+
     QScrollArea* ScrollBox = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QAction* MailBtn = nullptr;
@@ -52,7 +58,7 @@ public:
     QAction* SMSSendBtn = nullptr;
     QAction* CloseBtn = nullptr;
 
-    // The buttons act on the window's focused control, and only when that is the card.
+    // The buttons act on the card while the window's focus is on it or on a button.
     void MailBtnClick();
     void WWWBtnClick();
     void CopyBtnClick();
@@ -78,6 +84,7 @@ private:
     QWidget* FCardHost = nullptr;
     QPointer<TAddressEntryPanel> FCard;
     bool FClosed = false;
+    bool FSized = false;
 };
 
 } // namespace vindera

@@ -25,11 +25,16 @@ void TInfoWindowController::ShowAddressInfo(const TAddressEntry& entry) {
         FWindow->SetSmsOpener(FSmsOpener);
         connect(FWindow, &TInsertPasswordWnd::closing, this,
                 &TInfoWindowController::InfoWindowClose);
-        // Where it was last closed; a reused window stays where it is.
-        if (FSettings)
+        // Sized for its card first; then where it was last closed, at the size it had there
+        // unless that is too small for this card. A reused window stays where it is.
+        FWindow->setAddressEntry(entry);
+        if (FSettings) {
             TRePosApp(*FSettings, PositionSection).LoadAppPosition(*FWindow);
+            FWindow->GrowToContent();
+        }
+    } else {
+        FWindow->setAddressEntry(entry);
     }
-    FWindow->setAddressEntry(entry);
     FWindow->show();
     FWindow->raise();
     FWindow->activateWindow();

@@ -5,6 +5,7 @@
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/TipStrip.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -97,87 +100,87 @@ TMain::~TMain() = default;
 void TMain::createActions() {
     const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
 
-    Logout = command(this, "Logout", QStringLiteral("Abmelden/Neu..."), key(Qt::CTRL | Qt::Key_N),
+    Logout = command(this, "Logout", QStringLiteral("&Abmelden/Neu..."), key(Qt::CTRL | Qt::Key_N),
                      QStringLiteral("Adressdatei schließen und Anmelde-Dialog zeigen."));
     Speichern1 =
-        command(this, "Speichern1", QStringLiteral("Speichern"), key(Qt::CTRL | Qt::Key_S));
+        command(this, "Speichern1", QStringLiteral("&Speichern"), key(Qt::CTRL | Qt::Key_S));
     TarvikImport1 =
-        command(this, "TarvikImport1", QStringLiteral("Gebührenzähler Tarvik 2.x Import..."), {},
+        command(this, "TarvikImport1", QStringLiteral("&Gebührenzähler Tarvik 2.x Import..."), {},
                 QStringLiteral("Importiert das Adressbuch des Gebührenzähler 2.x"));
-    Importieren1 = command(this, "Importieren1", QStringLiteral("Importieren..."));
-    VCardImport1 = command(this, "VCardImport1", QStringLiteral("vCard importieren..."), {},
+    Importieren1 = command(this, "Importieren1", QStringLiteral("&Importieren..."));
+    VCardImport1 = command(this, "VCardImport1", QStringLiteral("&vCard importieren..."), {},
                            QStringLiteral("Importiert Adressen aus einer vCard-Datei."));
-    VCardExport1 = command(this, "VCardExport1", QStringLiteral("vCard exportieren..."), {},
+    VCardExport1 = command(this, "VCardExport1", QStringLiteral("v&Card exportieren..."), {},
                            QStringLiteral("Exportiert Adressen als vCard-Datei."));
-    Speichernunter1 = command(this, "Speichernunter1", QStringLiteral("Speichern nach..."),
+    Speichernunter1 = command(this, "Speichernunter1", QStringLiteral("Speichern &nach..."),
                               key(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    Exportieren1 = command(this, "Exportieren1", QStringLiteral("Exportieren..."),
+    Exportieren1 = command(this, "Exportieren1", QStringLiteral("&Exportieren..."),
                            key(Qt::CTRL | Qt::ALT | Qt::Key_E));
-    Passwortndern1 = command(this, "Passwortndern1", QStringLiteral("Passwort ändern..."));
+    Passwortndern1 = command(this, "Passwortndern1", QStringLiteral("&Passwort ändern..."));
     Zugriffsperren1 = command(
-        this, "Zugriffsperren1", QStringLiteral("Zugriff sperren"), key(Qt::CTRL | Qt::Key_L),
+        this, "Zugriffsperren1", QStringLiteral("&Zugriff sperren"), key(Qt::CTRL | Qt::Key_L),
         QStringLiteral(
             "Sperrt den Zugriff, erst nach Eingabe des Passworts ist der Zugriff wieder möglich."));
-    Einstellungen1 = command(this, "Einstellungen1", QStringLiteral("Einstellungen..."),
+    Einstellungen1 = command(this, "Einstellungen1", QStringLiteral("Eins&tellungen..."),
                              key(Qt::CTRL | Qt::Key_O));
-    Beenden2 = command(this, "Beenden2", QStringLiteral("Beenden"), key(Qt::ALT | Qt::Key_X));
+    Beenden2 = command(this, "Beenden2", QStringLiteral("&Beenden"), key(Qt::ALT | Qt::Key_X));
 
-    Eintragausfhren1 = command(this, "Eintragausfhren1", QStringLiteral("Adressinformation..."), {},
-                               QStringLiteral("Adressinformation öffnen"));
-    EMailschreiben1 = command(this, "EMailschreiben1", QStringLiteral("E-Mail schreiben"));
-    Webseiteaufrufen1 = command(this, "Webseiteaufrufen1", QStringLiteral("Webseite aufrufen"));
-    mnuSendSMS = command(this, "mnuSendSMS", QStringLiteral("SMS schreiben..."));
-    NewEntry = command(this, "NewEntry", QStringLiteral("Neue Adresse..."), key(Qt::Key_Insert),
+    Eintragausfhren1 = command(this, "Eintragausfhren1", QStringLiteral("Adress&information..."),
+                               {}, QStringLiteral("Adressinformation öffnen"));
+    EMailschreiben1 = command(this, "EMailschreiben1", QStringLiteral("&E-Mail schreiben"));
+    Webseiteaufrufen1 = command(this, "Webseiteaufrufen1", QStringLiteral("&Webseite aufrufen"));
+    mnuSendSMS = command(this, "mnuSendSMS", QStringLiteral("S&MS schreiben..."));
+    NewEntry = command(this, "NewEntry", QStringLiteral("&Neue Adresse..."), key(Qt::Key_Insert),
                        QStringLiteral("Erstellt eine neue Adresse."));
-    EditEntry = command(this, "EditEntry", QStringLiteral("Adresse ändern..."), key(Qt::Key_F2),
+    EditEntry = command(this, "EditEntry", QStringLiteral("&Adresse ändern..."), key(Qt::Key_F2),
                         QStringLiteral("Dient zum Ändern der gewählten Adresse."));
-    DelEntry = command(this, "DelEntry", QStringLiteral("Adresse löschen"), key(Qt::Key_Delete),
+    DelEntry = command(this, "DelEntry", QStringLiteral("Adresse &löschen"), key(Qt::Key_Delete),
                        QStringLiteral("Löscht die gewählte Adresse."));
     EntryDup =
-        command(this, "EntryDup", QStringLiteral("Adresse duplizieren"), key(Qt::CTRL | Qt::Key_D),
+        command(this, "EntryDup", QStringLiteral("Adresse &duplizieren"), key(Qt::CTRL | Qt::Key_D),
                 QStringLiteral("Dupliziert die gewählte Adresse."));
     FindEntry =
-        command(this, "FindEntry", QStringLiteral("Adresse suchen..."), key(Qt::CTRL | Qt::Key_F),
+        command(this, "FindEntry", QStringLiteral("Adresse &suchen..."), key(Qt::CTRL | Qt::Key_F),
                 QStringLiteral("Ermöglicht die Suche nach einer oder mehreren Adressen."));
-    NewCat = command(this, "NewCat", QStringLiteral("Neue Kategorie..."), {},
+    NewCat = command(this, "NewCat", QStringLiteral("Neue &Kategorie..."), {},
                      QStringLiteral("Dient zum Erstellen einer neuen Kategorie."));
-    CatRename = command(this, "CatRename", QStringLiteral("Kategorie umbenennen"), {},
+    CatRename = command(this, "CatRename", QStringLiteral("Kategorie &umbenennen"), {},
                         QStringLiteral("Ermöglicht das Umbenennen der gewählten Kategorie."));
-    DelCat = command(this, "DelCat", QStringLiteral("Kategorie löschen"), {},
+    DelCat = command(this, "DelCat", QStringLiteral("Kategorie lösc&hen"), {},
                      QStringLiteral("Löscht die gewählte leere Kategorie."));
-    CatIcon = command(this, "CatIcon", QStringLiteral("Symbol für Kategorie..."), {},
+    CatIcon = command(this, "CatIcon", QStringLiteral("Sym&bol für Kategorie..."), {},
                       QStringLiteral("Dient zum Ändern des Symbol für die gewählte Kategorie."));
     DelAllEntriesInCat = command(this, "DelAllEntriesInCat",
-                                 QStringLiteral("ALLE Adressen dieser Kategorie löschen"), {},
+                                 QStringLiteral("ALLE Ad&ressen dieser Kategorie löschen"), {},
                                  QStringLiteral("Löscht alle Adressen, der gewählten Kategorie"));
-    Geburtstage1 = command(this, "Geburtstage1", QStringLiteral("Geburtstage..."), {},
+    Geburtstage1 = command(this, "Geburtstage1", QStringLiteral("&Geburtstage..."), {},
                            QStringLiteral("Zeigt die Geburtstage der nächsten 30 Tage."));
     GeburtstageExportieren1 = command(
-        this, "GeburtstageExportieren1", QStringLiteral("Geburtstage als Kalender exportieren..."),
+        this, "GeburtstageExportieren1", QStringLiteral("Geburtstage als &Kalender exportieren..."),
         {}, QStringLiteral("Speichert die Geburtstage als Kalenderdatei für andere Programme."));
 
     ViewStyleGroup = new QActionGroup(this);
     ViewStyleGroup->setExclusive(true);
-    KleineSymbole1 = command(this, "KleineSymbole1", QStringLiteral("Kleine Symbole"), {},
+    KleineSymbole1 = command(this, "KleineSymbole1", QStringLiteral("&Kleine Symbole"), {},
                              QStringLiteral("Zeigt nur kleine Symbole in der Liste an."));
-    Liste1 = command(this, "Liste1", QStringLiteral("Liste"), {},
+    Liste1 = command(this, "Liste1", QStringLiteral("&Liste"), {},
                      QStringLiteral("Zeigt Symbole in der Liste sortiert an."));
-    Details1 = command(this, "Details1", QStringLiteral("Details"), {},
+    Details1 = command(this, "Details1", QStringLiteral("&Details"), {},
                        QStringLiteral("Zeigt Details zu den Einträgen in der Liste an."));
     for (QAction* style : {KleineSymbole1, Liste1, Details1}) {
         style->setCheckable(true);
         ViewStyleGroup->addAction(style);
     }
     Details1->setChecked(true);
-    Spaltenanzeigen1 = command(this, "Spaltenanzeigen1", QStringLiteral("Spalten anzeigen..."));
+    Spaltenanzeigen1 = command(this, "Spaltenanzeigen1", QStringLiteral("Spalten an&zeigen..."));
 
     Dateienverentschlsseln1 =
-        command(this, "Dateienverentschlsseln1", QStringLiteral("Dateien ver-/entschlüsseln..."),
+        command(this, "Dateienverentschlsseln1", QStringLiteral("&Dateien ver-/entschlüsseln..."),
                 {}, QStringLiteral("Verschlüsselt oder Entschlüsselt eine Datei."));
 
-    ZurWebseite1 = command(this, "ZurWebseite1", QStringLiteral("Zur Webseite..."));
+    ZurWebseite1 = command(this, "ZurWebseite1", QStringLiteral("Zur &Webseite..."));
     Kurzanleitungffnen1 =
-        command(this, "Kurzanleitungffnen1", QStringLiteral("Kurzanleitung öffnen"));
+        command(this, "Kurzanleitungffnen1", QStringLiteral("&Kurzanleitung öffnen"));
     Info1 = command(this, "Info1", QStringLiteral("In&fo..."));
 
     // The menu shows the same pictures as the tool bar.
@@ -283,9 +286,14 @@ void TMain::createCentralWidget() {
     TV->setObjectName(QStringLiteral("TV"));
     // The splitter accepts a tree width only above its minimum.
     TV->setMinimumWidth(SplitterMinimum + 1);
+    TV->setAccessibleName(QStringLiteral("Kategorien"));
 
     LV = new TAddressListView(Splitter);
     LV->setObjectName(QStringLiteral("LV"));
+    // Both views of the list: whichever shows is what the keyboard reaches.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(LV->DetailsView()),
+                                    static_cast<QAbstractItemView*>(LV->IconView())})
+        view->setAccessibleName(QStringLiteral("Adressen"));
 
     // The tree keeps its width when the window grows; the list takes the rest.
     Splitter->setStretchFactor(0, 0);
@@ -318,7 +326,7 @@ void TMain::createPopupMenus() {
     pmEntryDup = mirror(LVPopupMenu, EntryDup, "pmEntryDup");
     pmFindEntry = mirror(LVPopupMenu, FindEntry, "pmFindEntry");
     LVPopupMenu->addSeparator();
-    MoveToCategoryMenu = LVPopupMenu->addMenu(QStringLiteral("Verschieben in Kategorie"));
+    MoveToCategoryMenu = LVPopupMenu->addMenu(QStringLiteral("&Verschieben in Kategorie"));
     MoveToCategoryMenu->setObjectName(QStringLiteral("MoveToCategoryMenu"));
     pmDelAllEntriesInCat = mirror(LVPopupMenu, DelAllEntriesInCat, "pmDelAllEntriesInCat");
     LVPopupMenu->addSeparator();

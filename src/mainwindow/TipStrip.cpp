@@ -2,6 +2,7 @@
 
 #include "desktop/Manual.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -67,8 +68,8 @@ TTipStrip::TTipStrip(const QList<TTip>& tips, QWidget* parent) : QStackedWidget(
         picture->setAlignment(Qt::AlignCenter);
         auto* text = new QLabel(tip.Text);
         text->setWordWrap(true);
-        auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Mehr dazu in der Kurzanleitung</a>")
-                                    .arg(tip.Section.toHtmlEscaped()));
+        auto* link = new QLabel;
+        FLinks.append({link, tip.Section});
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         connect(link, &QLabel::linkActivated, this, [this](const QString& section) {
             if (OpenSection)
@@ -85,12 +86,29 @@ TTipStrip::TTipStrip(const QList<TTip>& tips, QWidget* parent) : QStackedWidget(
         row->addLayout(column, 1);
         addWidget(page);
     }
+    ShowLinks();
     Random = [](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); };
     OpenSection = [](const QString& section) { OpenManual(section); };
     FTimer = new QTimer(this);
     FTimer->setInterval(Interval);
     connect(FTimer, &QTimer::timeout, this, &TTipStrip::AdTimerTimer);
     AdTimerTimer();
+}
+
+void TTipStrip::ShowLinks() {
+    // A link's colour comes from the application's palette unless the text names one: the
+    // strip's own palette (the bar's scheme) is put into the text.
+    const QString colour = palette().color(QPalette::Link).name();
+    for (const TLink& link : FLinks)
+        link.Label->setText(
+            QStringLiteral("<a href=\"%1\" style=\"color: %2\">Mehr dazu in der Kurzanleitung</a>")
+                .arg(link.Section.toHtmlEscaped(), colour));
+}
+
+void TTipStrip::changeEvent(QEvent* event) {
+    QStackedWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ShowLinks();
 }
 
 void TTipStrip::SetRunning(bool running) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTimer;
 
 namespace vindera {
@@ -42,7 +43,17 @@ public:
     // The link of a page: the manual at its section.
     std::function<void(const QString& section)> OpenSection;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    struct TLink {
+        QLabel* Label;
+        QString Section;
+    };
+    void ShowLinks();
+
+    QList<TLink> FLinks;
     QTimer* FTimer = nullptr;
 };
 

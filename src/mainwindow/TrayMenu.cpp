@@ -78,13 +78,13 @@ TTrayMenu::TTrayMenu(QObject* parent) : QObject(parent), FMenu(new TSideBarMenu)
     PWSep = FMenu->addSeparator();
     PWSep->setObjectName(QStringLiteral("PWSep"));
     PWSep->setVisible(false);
-    TrayRestore = add("TrayRestore", QStringLiteral("Anzeigen"));
-    TrayMinimize = add("TrayMinimize", QStringLiteral("Minimieren"));
-    TrayBirthdays = add("TrayBirthdays", QStringLiteral("Geburtstage..."));
+    TrayRestore = add("TrayRestore", QStringLiteral("&Anzeigen"));
+    TrayMinimize = add("TrayMinimize", QStringLiteral("M&inimieren"));
+    TrayBirthdays = add("TrayBirthdays", QStringLiteral("&Geburtstage..."));
     Sep1 = FMenu->addSeparator();
     Sep1->setObjectName(QStringLiteral("Sep1"));
-    TrayLockAccess = add("TrayLockAccess", QStringLiteral("Zugriff jetzt sperren"));
-    PopupCloseProgram = add("PopupCloseProgram", QStringLiteral("Beenden"));
+    TrayLockAccess = add("TrayLockAccess", QStringLiteral("Zugriff jetzt &sperren"));
+    PopupCloseProgram = add("PopupCloseProgram", QStringLiteral("&Beenden"));
 }
 
 TTrayMenu::~TTrayMenu() {

@@ -3,13 +3,13 @@
 #include "desktop/ImageList.h"
 #include "desktop/MessageBox.h"
 #include "dialogs/CatIconDlg.h"
+#include "dialogs/NewCategoryDlg.h"
 #include "mainwindow/CategoryTreeView.h"
 #include "mainwindow/ListController.h"
 #include "mainwindow/MainUnit.h"
 #include "session/Session.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QMenu>
 #include <QSignalBlocker>
 
@@ -18,13 +18,7 @@ namespace vindera {
 TTreeController::TTreeController(const TBookContext& book, TListController& list, QObject* parent)
     : QObject(parent), FTree(*book.Main.TV), FBook(book), FList(list) {
     TMain& main = FBook.Main;
-    AskCategoryName = [this](QString& name) {
-        bool ok = false;
-        name = QInputDialog::getText(&FBook.Main, QStringLiteral("Neue Kategorie"),
-                                     QStringLiteral("Name der Kategorie"), QLineEdit::Normal,
-                                     QString(), &ok);
-        return ok;
-    };
+    AskCategoryName = [this](QString& name) { return TNewCategoryDlg::Ask(&FBook.Main, name); };
     ChooseIcon = [this](const QString& name, int current) {
         return TCatIconDlg::Choose(&FBook.Main, name, current);
     };

@@ -1,8 +1,10 @@
 #include "controls/HTTPLabel.h"
 #include "support/TestApp.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QList>
 #include <QStringList>
 #include <QTest>
@@ -323,6 +325,47 @@ TEST_F(HTTPLabelTest, AClickOpensTheTargetThenReportsTheClick) {
         ASSERT_EQ(catcher.Opened.size(), 1);
         EXPECT_EQ(catcher.Opened[0].toString(), QString::fromUtf8(c.opened));
         EXPECT_EQ(openedBeforeClick, 1);
+    }
+}
+
+TEST_F(HTTPLabelTest, TheKeyboardReachesALinkAndOpensIt) {
+    auto* before = new QLineEdit(&window);
+    window.layout()->addWidget(before);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char* url;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool reached;
+        const char* opened; // empty: nothing handed on
+    } cases[] = {
+        {"www.example.de", Qt::Key_Return, {}, true, "http://www.example.de"},
+        {"www.example.de", Qt::Key_Enter, Qt::KeypadModifier, true, "http://www.example.de"},
+        {"mailto:info@example.de", Qt::Key_Space, {}, true, "mailto:info@example.de"},
+        {"www.example.de", Qt::Key_Return, Qt::ControlModifier, true, ""},
+        {"www.example.de", Qt::Key_A, {}, true, ""},
+        {"", Qt::Key_Return, {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.url << " key " << c.key);
+        TUrlCatcher catcher;
+        label->setUrl(QString::fromUtf8(c.url));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget() == label, c.reached);
+        if (!c.reached)
+            continue;
+        Events.clear();
+        QTest::keyClick(label, c.key, c.modifiers);
+        if (*c.opened == '\0') {
+            EXPECT_TRUE(catcher.Opened.isEmpty());
+            EXPECT_TRUE(Events.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(catcher.Opened.size(), 1);
+        EXPECT_EQ(catcher.Opened[0].toString(), QString::fromUtf8(c.opened));
+        EXPECT_EQ(Events, QStringList{"clicked"});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "support/TestApp.h"
 #include "telephony/CallerLookup.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -166,7 +167,7 @@ TEST_F(NoticeTest, ShowsTheCallerAsPlainTextForTwentySeconds) {
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Es ruft"));
     EXPECT_EQ(form->CallerLabel->text(), QStringLiteral("Anna Schmidt auf MSN 04711 an."));
     EXPECT_EQ(form->CallerLabel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(form->OKBtn->text(), QStringLiteral("OK"));
+    EXPECT_EQ(form->OKBtn->text(), QStringLiteral("&OK"));
     EXPECT_FALSE(form->Image->pixmap().isNull());
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->CloseAfter, 20);
@@ -178,6 +179,19 @@ TEST_F(NoticeTest, ShowsTheCallerAsPlainTextForTwentySeconds) {
     EXPECT_TRUE(form->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(form->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(form->parentWidget(), &owner);
+    delete form;
+}
+
+TEST_F(NoticeTest, AScreenReaderReadsTheWholeNoticeAsAnAlert) {
+    QPointer<TIncomingCallForm> form =
+        ShowIncomingCall(&owner, QStringLiteral("Anna Schmidt"), QStringLiteral("04711"));
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(form.data());
+    ASSERT_NE(notice, nullptr);
+    // It takes no focus, so it is announced as it appears.
+    EXPECT_EQ(notice->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(notice->text(QAccessible::Name), QStringLiteral("Anruf"));
+    EXPECT_EQ(notice->text(QAccessible::Description),
+              QStringLiteral("Es ruft Anna Schmidt auf MSN 04711 an."));
     delete form;
 }
 

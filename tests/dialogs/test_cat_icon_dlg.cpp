@@ -74,7 +74,7 @@ TEST_F(CatIconDlgTest, Window) {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Symbol für Kategorie festlegen"));
     EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_EQ(dlg->CancelBtn->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(dlg->CancelBtn->text(), QStringLiteral("&Abbrechen"));
     EXPECT_FALSE(dlg->CancelBtn->isDefault());
     EXPECT_EQ(dlg->LV->viewMode(), QListView::IconMode);
     EXPECT_TRUE(dlg->LV->isWrapping());

@@ -664,30 +664,30 @@ TEST_F(CfgTest, ControlsCarryTheirTextsAndNames) {
     QStringList pages;
     for (int i = 0; i < dlg.Pages->count(); ++i)
         pages << dlg.Pages->tabText(i);
-    EXPECT_EQ(pages, QStringList({"Allgemein", "Speichern", "Style", "SMS-Versand"}));
+    EXPECT_EQ(pages, QStringList({"A&llgemein", "&Speichern", "St&yle", "SMS-&Versand"}));
     const std::pair<const char*, const char*> texts[] = {
-        {"ShowAsIconChkBox", " Beim Programmstart als Symbol neben der Uhr anzeigen."},
-        {"LockChkBox", " Zugriff automatisch sperren"},
-        {"Label3", "Zeit der Inaktivität"},
+        {"ShowAsIconChkBox", " Beim Programmstart als Sy&mbol neben der Uhr anzeigen."},
+        {"LockChkBox", " &Zugriff automatisch sperren"},
+        {"Label3", "Zeit der &Inaktivität"},
         {"SecondsLabel", "Sekunden"},
         {"SecurityLabel", " Sicherheit "},
         {"LockNoteLabel", "Die Sperrung wird nur ausgeführt, wenn das Hauptfenster geschlossen "
                           "(Symbol neben der Uhr)  und die Adressinformation nicht aktiv ist."},
         {"CAPIMonChkBox",
-         "Eingehende Anrufe melden (erfordert ISDN-Hardware und CAPI 2.0-Treiber)"},
-        {"CryptLabel", "Verschlüsselung der Adressdateien, nach folgendem Verfahren:"},
-        {"AutoSaveChkBox", " Automatisch beim Beenden speichern"},
+         "&Eingehende Anrufe melden (erfordert ISDN-Hardware und CAPI 2.0-Treiber)"},
+        {"CryptLabel", "Verschlüsselung der Adressdateien, nach folgendem Ver&fahren:"},
+        {"AutoSaveChkBox", " Automatisch beim &Beenden speichern"},
         {"CreateBAKCB",
-         " Sicherungskopie (BAK-Datei) vor dem Speichern einer bestehenden Datei anlegen."},
-        {"rbStandard", "Standard"},
-        {"rbOffice2003blue", "Office 2003 blau"},
-        {"rbOffice2003silver", "Office 2003 silber"},
-        {"rbOffice2010black", "Office 2010 schwarz"},
-        {"ZirpelHTTPSChkBox", "Übermittlung per HTTPS"},
-        {"ZirpelTypeRB1", "SMS ohne Absender versenden"},
-        {"ZirpelTypeRB2", "SMS mit eigenen Absender versenden"},
-        {"OKButton", "OK"},
-        {"CancelButton", "Abbrechen"},
+         " Sicherungs&kopie (BAK-Datei) vor dem Speichern einer bestehenden Datei anlegen."},
+        {"rbStandard", "S&tandard"},
+        {"rbOffice2003blue", "Office 2003 &blau"},
+        {"rbOffice2003silver", "Office 2003 s&ilber"},
+        {"rbOffice2010black", "Office 2010 sch&warz"},
+        {"ZirpelHTTPSChkBox", "Übermittlung per &HTTPS"},
+        {"ZirpelTypeRB1", "SMS ohne Absen&der versenden"},
+        {"ZirpelTypeRB2", "SMS mit &eigenen Absender versenden"},
+        {"OKButton", "&OK"},
+        {"CancelButton", "&Abbrechen"},
     };
     for (const auto& [name, text] : texts) {
         QWidget* w = dlg.findChild<QWidget*>(QLatin1String(name));

@@ -40,17 +40,17 @@ protected:
 TEST_F(EncryptDlgTest, DefaultsAndEnablingRules) {
     EXPECT_EQ(dialog.windowTitle(), "Dateien ver-/entschlüsseln");
     EXPECT_EQ(dialog.Pages->currentIndex(), 0);
-    EXPECT_EQ(dialog.Pages->tabText(0), "Verschlüsseln");
-    EXPECT_EQ(dialog.Pages->tabText(1), "Entschlüsseln");
+    EXPECT_EQ(dialog.Pages->tabText(0), "&Verschlüsseln");
+    EXPECT_EQ(dialog.Pages->tabText(1), "&Entschlüsseln");
     EXPECT_TRUE(dialog.CreateBAKChkBox->isChecked());
-    EXPECT_EQ(dialog.CreateBAKChkBox->text(), " Sicherung der bestehenden Datei anlegen");
+    EXPECT_EQ(dialog.CreateBAKChkBox->text(), " Sicherung der &bestehenden Datei anlegen");
     ASSERT_EQ(dialog.CryptCB->count(), 6);
     EXPECT_EQ(dialog.CryptCB->currentIndex(), 0);
     EXPECT_EQ(dialog.CryptCB->itemText(0), "BlowFish");
     EXPECT_EQ(dialog.PWEdit->echoMode(), QLineEdit::Password);
     EXPECT_GT(dialog.PWEdit->maxLength(), 32767);
     EXPECT_GT(dialog.PWEdit1->maxLength(), 32767);
-    EXPECT_EQ(dialog.CloseBtn->text(), "Schließen");
+    EXPECT_EQ(dialog.CloseBtn->text(), "&Schließen");
 
     EXPECT_FALSE(dialog.DoButton1->isEnabled());
     dialog.SourceFile->setText(file);

@@ -179,33 +179,33 @@ using D = TEntryEditDlg;
 using A = TAddressEntry;
 
 const FieldRow FieldRows[] = {
-    {"FirstNameEdit", &D::FirstNameEdit, "Vorname:", 0, 0, false, false, &A::FirstName},
-    {"LastNameEdit", &D::LastNameEdit, "Name:*", 0, 0, true, false, &A::LastName},
-    {"StreetEdit", &D::StreetEdit, "Straße/Hausnummer:", 0, 254, true, true, &A::Street},
-    {"LocationEdit", &D::LocationEdit, "PLZ/Ort:", 0, 254, true, true, &A::Location},
-    {"WWWEdit", &D::WWWEdit, "WWW-Seite:", 0, 128, false, true, &A::WebSite},
-    {"PrivateTNEdit", &D::PrivateTNEdit, "Festnetz-Telefonnummer:", 1, 128, true, true,
+    {"FirstNameEdit", &D::FirstNameEdit, "&Vorname:", 0, 0, false, false, &A::FirstName},
+    {"LastNameEdit", &D::LastNameEdit, "&Name:*", 0, 0, true, false, &A::LastName},
+    {"StreetEdit", &D::StreetEdit, "&Straße/Hausnummer:", 0, 254, true, true, &A::Street},
+    {"LocationEdit", &D::LocationEdit, "PLZ/O&rt:", 0, 254, true, true, &A::Location},
+    {"WWWEdit", &D::WWWEdit, "&WWW-Seite:", 0, 128, false, true, &A::WebSite},
+    {"PrivateTNEdit", &D::PrivateTNEdit, "&Festnetz-Telefonnummer:", 1, 128, true, true,
      &A::TelPrivate},
-    {"PrivateMNEdit", &D::PrivateMNEdit, "Mobilfunk-Telefonnummer:", 1, 0, true, true,
+    {"PrivateMNEdit", &D::PrivateMNEdit, "Mob&ilfunk-Telefonnummer:", 1, 0, true, true,
      &A::MobilPrivate},
-    {"PrivateFaxEdit", &D::PrivateFaxEdit, "Fax:", 1, 0, true, true, &A::FaxPrivate},
-    {"PrivateEmailEdit", &D::PrivateEmailEdit, "E-Mail-Adresse:", 1, 128, false, true, &A::PEmail},
-    {"BusinessTNEdit", &D::BusinessTNEdit, "Festnetz-Telefonnummer:", 2, 128, true, true,
+    {"PrivateFaxEdit", &D::PrivateFaxEdit, "Fa&x:", 1, 0, true, true, &A::FaxPrivate},
+    {"PrivateEmailEdit", &D::PrivateEmailEdit, "&E-Mail-Adresse:", 1, 128, false, true, &A::PEmail},
+    {"BusinessTNEdit", &D::BusinessTNEdit, "&Festnetz-Telefonnummer:", 2, 128, true, true,
      &A::TelBusiness},
-    {"BusinessMNEdit", &D::BusinessMNEdit, "Mobilfunk-Telefonnummer:", 2, 0, true, true,
+    {"BusinessMNEdit", &D::BusinessMNEdit, "Mob&ilfunk-Telefonnummer:", 2, 0, true, true,
      &A::MobilBusiness},
-    {"BusinessFaxEdit", &D::BusinessFaxEdit, "Fax:", 2, 0, true, true, &A::FaxBusiness},
-    {"BusinessEmailEdit", &D::BusinessEmailEdit, "E-Mail-Adresse:", 2, 128, false, true,
+    {"BusinessFaxEdit", &D::BusinessFaxEdit, "Fa&x:", 2, 0, true, true, &A::FaxBusiness},
+    {"BusinessEmailEdit", &D::BusinessEmailEdit, "&E-Mail-Adresse:", 2, 128, false, true,
      &A::BEmail},
-    {"BankEdit", &D::BankEdit, "Name der Bank:", 3, 0, false, true, &A::NameDerBank},
-    {"BLZEdit", &D::BLZEdit, "Bankleitzahl (BLZ):", 3, 0, false, true, &A::BLZ},
-    {"KtoNrEdit", &D::KtoNrEdit, "Kontonummer:", 3, 0, false, true, &A::KontoNummer},
-    {"KontoInhaberEdit", &D::KontoInhaberEdit, "Kontoinhaber, falls vom Namen abweichend:", 3, 0,
+    {"BankEdit", &D::BankEdit, "&Name der Bank:", 3, 0, false, true, &A::NameDerBank},
+    {"BLZEdit", &D::BLZEdit, "Bankl&eitzahl (BLZ):", 3, 0, false, true, &A::BLZ},
+    {"KtoNrEdit", &D::KtoNrEdit, "Kon&tonummer:", 3, 0, false, true, &A::KontoNummer},
+    {"KontoInhaberEdit", &D::KontoInhaberEdit, "Kontoin&haber, falls vom Namen abweichend:", 3, 0,
      false, true, &A::Kontoinhaber},
-    {"ICQEdit", &D::ICQEdit, "ICQ:", 4, 0, false, false, &A::ICQ},
-    {"MSNEdit", &D::MSNEdit, "MSN:", 4, 0, false, false, &A::MSN},
-    {"YahooEdit", &D::YahooEdit, "Yahoo!:", 4, 0, false, false, &A::YAHOO},
-    {"OtherEdit", &D::OtherEdit, "Andere:", 4, 0, false, false, &A::OtherMessenger},
+    {"ICQEdit", &D::ICQEdit, "&ICQ:", 4, 0, false, false, &A::ICQ},
+    {"MSNEdit", &D::MSNEdit, "M&SN:", 4, 0, false, false, &A::MSN},
+    {"YahooEdit", &D::YahooEdit, "&Yahoo!:", 4, 0, false, false, &A::YAHOO},
+    {"OtherEdit", &D::OtherEdit, "An&dere:", 4, 0, false, false, &A::OtherMessenger},
 };
 
 class EntryEditFieldTest : public EntryEditDlgTest, public ::testing::WithParamInterface<FieldRow> {
@@ -314,18 +314,18 @@ TEST_F(EntryEditDlgTest, CaptionFollowsTheMode) {
 }
 
 TEST_F(EntryEditDlgTest, PagesNoteButtonsAndTheOtherLabels) {
-    const QStringList pages = {QStringLiteral("Allgemein"),    QStringLiteral("Privat"),
-                               QStringLiteral("Geschäftlich"), QStringLiteral("Bankverbindung"),
-                               QStringLiteral("Messenger"),    QStringLiteral("Kommentar")};
+    const QStringList pages = {QStringLiteral("A&llgemein"),    QStringLiteral("&Privat"),
+                               QStringLiteral("&Geschäftlich"), QStringLiteral("&Bankverbindung"),
+                               QStringLiteral("&Messenger"),    QStringLiteral("&Kommentar")};
     ASSERT_EQ(dlg.PageControl->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(dlg.PageControl->tabText(i), pages[i]);
 
     ASSERT_NE(LabelFor(dlg.CatCB), nullptr);
-    EXPECT_EQ(LabelFor(dlg.CatCB)->text(), QStringLiteral("Zuordnung zur Kategorie*:"));
+    EXPECT_EQ(LabelFor(dlg.CatCB)->text(), QStringLiteral("&Zuordnung zur Kategorie*:"));
     EXPECT_EQ(PageOf(dlg.CatCB), -1);
     ASSERT_NE(LabelFor(dlg.BirthdayDateEdit), nullptr);
-    EXPECT_EQ(LabelFor(dlg.BirthdayDateEdit)->text(), QStringLiteral("Geburtstag:"));
+    EXPECT_EQ(LabelFor(dlg.BirthdayDateEdit)->text(), QStringLiteral("Geburts&tag:"));
     EXPECT_EQ(PageOf(dlg.BirthdayDateEdit), 0);
     EXPECT_EQ(PageOf(dlg.CommentEdit), 5);
     EXPECT_EQ(dlg.CommentEdit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -339,8 +339,8 @@ TEST_F(EntryEditDlgTest, PagesNoteButtonsAndTheOtherLabels) {
         }
     EXPECT_EQ(notes, 1);
 
-    EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("OK"));
-    EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("&Abbrechen"));
 }
 
 TEST_F(EntryEditDlgTest, OkFollowsTheTrimmedName) {
@@ -396,7 +396,7 @@ TEST_F(EntryEditDlgTest, OkReflectsALoadedName) {
     EXPECT_FALSE(blank.OKBtn->isEnabled());
 }
 
-TEST_F(EntryEditDlgTest, OkIsNoDefaultButtonAndEnterNeverCloses) {
+TEST_F(EntryEditDlgTest, OkIsNoDefaultButtonAndEnterInAFieldNeverCloses) {
     EXPECT_FALSE(dlg.OKBtn->isDefault());
     EXPECT_FALSE(dlg.OKBtn->autoDefault());
     EXPECT_FALSE(dlg.CancelBtn->isDefault());
@@ -408,13 +408,51 @@ TEST_F(EntryEditDlgTest, OkIsNoDefaultButtonAndEnterNeverCloses) {
     Show();
     EXPECT_FALSE(dlg.OKBtn->isDefault()) << "showing made OK the default button";
     for (QWidget* widget : {static_cast<QWidget*>(dlg.LastNameEdit),
-                            static_cast<QWidget*>(dlg.BirthdayDateEdit->lineEdit()),
-                            static_cast<QWidget*>(dlg.OKBtn)}) {
+                            static_cast<QWidget*>(dlg.BirthdayDateEdit->lineEdit())}) {
         Enter(widget);
         QTest::keyClick(widget, Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), 0);
     }
+}
+
+TEST_F(EntryEditDlgTest, EnterOnAFocusedButtonPressesIt) {
+    const struct {
+        const char* name;
+        QPushButton* TEntryEditDlg::*button;
+        Qt::Key key;
+        int result;
+    } cases[] = {
+        {"OK, Return", &TEntryEditDlg::OKBtn, Qt::Key_Return, QDialog::Accepted},
+        {"OK, Enter", &TEntryEditDlg::OKBtn, Qt::Key_Enter, QDialog::Accepted},
+        {"Abbrechen, Return", &TEntryEditDlg::CancelBtn, Qt::Key_Return, QDialog::Rejected},
+    };
+    TAddressEntry entry;
+    entry.LastName = QStringLiteral("Meier");
+    dlg.LoadFrom(entry);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.setResult(-1);
+        Show();
+        QPushButton* button = dlg.*c.button;
+        // Reached with Tab from the comment, as the keyboard gets there.
+        Enter(dlg.CommentEdit);
+        for (int i = 0; i < 3 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), c.result);
+    }
+    // A disabled OK (no name) cannot be pressed.
+    dlg.LastNameEdit->clear();
+    dlg.setResult(-1);
+    Show();
+    dlg.OKBtn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dlg.OKBtn, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), -1);
 }
 
 TEST_F(EntryEditDlgTest, OkAcceptsAndEscapeCancels) {

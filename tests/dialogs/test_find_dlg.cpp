@@ -29,19 +29,19 @@ TEST_F(FindDlgTest, OpensEmptyWithCaseIgnoredAndOkDisabled) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Suchen"));
     const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels[0]->text(), QStringLiteral("Suche nach:"));
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("&Suche nach:"));
     EXPECT_EQ(labels[0]->buddy(), dlg.FindEdit);
     EXPECT_LT(labels[0]->geometry().bottom(), dlg.FindEdit->geometry().top());
 
     EXPECT_TRUE(dlg.FindEdit->text().isEmpty());
     EXPECT_TRUE(dlg.FindEdit->hasFocus());
-    EXPECT_EQ(dlg.CasInsenChkBox->text(), QStringLiteral(" Gross-/Kleinschreibung ignorieren"));
+    EXPECT_EQ(dlg.CasInsenChkBox->text(), QStringLiteral(" &Gross-/Kleinschreibung ignorieren"));
     EXPECT_TRUE(dlg.CasInsenChkBox->isChecked());
     EXPECT_TRUE(dlg.IgnoreCase());
-    EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("&OK"));
     EXPECT_TRUE(dlg.OKBtn->isDefault());
     EXPECT_FALSE(dlg.OKBtn->isEnabled());
-    EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("&Abbrechen"));
     EXPECT_TRUE(dlg.CancelBtn->isEnabled());
     EXPECT_FALSE(dlg.CancelBtn->isDefault());
     EXPECT_GE(dlg.width(), 300);

@@ -49,9 +49,9 @@ protected:
 TEST_F(ImportDlgTest, PagesButtonsAndTexts) {
     EXPECT_EQ(wizard.windowTitle(), "Importieren");
     EXPECT_EQ(wizard.currentPage()->title(), "Start");
-    EXPECT_EQ(Next()->text(), "Weiter >");
-    EXPECT_EQ(Back()->text(), "< Zurück");
-    EXPECT_EQ(wizard.button(QWizard::CancelButton)->text(), "Abbrechen");
+    EXPECT_EQ(Next()->text(), "&Weiter >");
+    EXPECT_EQ(Back()->text(), "< &Zurück");
+    EXPECT_EQ(wizard.button(QWizard::CancelButton)->text(), "&Abbrechen");
     EXPECT_TRUE(Next()->isEnabled());
     EXPECT_FALSE(Back()->isEnabled());
 
@@ -60,8 +60,8 @@ TEST_F(ImportDlgTest, PagesButtonsAndTexts) {
     EXPECT_EQ(wizard.SepEdit->text(), ";");
     EXPECT_FALSE(wizard.HeadChkBox->isChecked());
     EXPECT_FALSE(wizard.RemQuouteChkBox->isChecked());
-    EXPECT_EQ(wizard.HeadChkBox->text(), " In der ersten Zeile befindet sich eine Kopfzeile");
-    EXPECT_EQ(wizard.RemQuouteChkBox->text(), " Etwaige Anführungszeichen löschen");
+    EXPECT_EQ(wizard.HeadChkBox->text(), " In der ersten Zeile befindet sich eine &Kopfzeile");
+    EXPECT_EQ(wizard.RemQuouteChkBox->text(), " Etwaige Anführungszeichen &löschen");
     EXPECT_TRUE(Back()->isEnabled());
     // "Weiter" needs an existing file and a separator.
     EXPECT_FALSE(Next()->isEnabled());
@@ -96,7 +96,7 @@ TEST_F(ImportDlgTest, PagesButtonsAndTexts) {
     wizard.next();
     EXPECT_EQ(wizard.currentPage()->title(), "Fertig");
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
-    EXPECT_EQ(wizard.button(QWizard::FinishButton)->text(), "Fertig stellen");
+    EXPECT_EQ(wizard.button(QWizard::FinishButton)->text(), "&Fertig stellen");
     EXPECT_FALSE(Next()->isVisible());
     const TCsvImportOptions options = wizard.ImportOptions();
     EXPECT_EQ(options.Columns[ldoLocation], 2);
@@ -115,6 +115,47 @@ TEST_F(ImportDlgTest, BackResetsTheMappingAndQuoteOptionShapesTheChoices) {
     EXPECT_EQ(wizard.LV->topLevelItem(ldoFirstName)->text(1), "");
     EXPECT_FALSE(Next()->isEnabled());
     EXPECT_EQ(wizard.Columns(), (QStringList{"Name", "Vorname", "Ort"}));
+}
+
+TEST_F(ImportDlgTest, WithAHeaderLineTheRowsNameTheirColumn) {
+    const struct {
+        const char* name;
+        bool header;
+        bool removeQuotes;
+        int column;
+        const char* shown;
+    } cases[] = {
+        {"no header line", false, false, 2, "2"},
+        {"header line", true, true, 2, "2 – Ort"},
+        {"header line, first column", true, true, 0, "0 – Name"},
+        {"header line with its quotes", true, false, 1, "1 – \"Vorname\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wizard.restart();
+        wizard.next();
+        wizard.FilenameEdit->setText(csv);
+        wizard.HeadChkBox->setChecked(c.header);
+        wizard.RemQuouteChkBox->setChecked(c.removeQuotes);
+        wizard.next();
+        ASSERT_EQ(wizard.currentId(), TImportDlg::MappingPage);
+        wizard.ChooseColumn = [&c](QWidget*, const QStringList&, int) {
+            return std::optional<int>(c.column);
+        };
+        wizard.EditRow(wizard.LV->topLevelItem(ldoLocation));
+        EXPECT_EQ(wizard.LV->topLevelItem(ldoLocation)->text(1), QString::fromUtf8(c.shown));
+        // The import takes the number, whatever the row shows.
+        EXPECT_EQ(wizard.ImportOptions().Columns[ldoLocation], c.column);
+        // Opened again, the chooser starts at that column.
+        int offered = -1;
+        wizard.ChooseColumn = [&offered](QWidget*, const QStringList&, int current) {
+            offered = current;
+            return std::nullopt;
+        };
+        wizard.EditRow(wizard.LV->topLevelItem(ldoLocation));
+        EXPECT_EQ(offered, c.column);
+        wizard.back();
+    }
 }
 
 TEST_F(ImportDlgTest, ChooserOpensByKeysAndPreselectsTheCurrentColumn) {

@@ -109,12 +109,12 @@ TEST_F(ShowColsDlgTest, ShowsItsTextsAndButtons) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Spalten anzeigen"));
     bool found = false;
     for (QLabel* label : dlg.findChildren<QLabel*>())
-        found = found || label->text() == "Wählen Sie die Spalten, die angezeigt werden sollen.";
+        found = found || label->text() == "Wählen Sie die &Spalten, die angezeigt werden sollen.";
     EXPECT_TRUE(found);
-    QPushButton* ok = Button(dlg, QStringLiteral("OK"));
+    QPushButton* ok = Button(dlg, QStringLiteral("&OK"));
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_NE(Button(dlg, QStringLiteral("Abbrechen")), nullptr);
+    EXPECT_NE(Button(dlg, QStringLiteral("&Abbrechen")), nullptr);
     EXPECT_EQ(dlg.findChildren<QPushButton*>().size(), 2);
 }
 
@@ -195,7 +195,7 @@ TEST_F(ShowColsDlgTest, ClickedLinesBecomeTheColumnsInEnumerationOrder) {
         ClickLine(dlg, ldoComment); // and back
         EXPECT_EQ(TickedColumns(dlg), (std::vector<TLDO>{ldoFirstName, ldoBirthday, ldoPEmail,
                                                          ldoICQ, ldoLastChanged}));
-        QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, QStringLiteral("&OK")), Qt::LeftButton);
     });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(options.ListDetailsOptions, (TLDOArray{ldoLastName, ldoFirstName, ldoBirthday,
@@ -226,7 +226,7 @@ TEST_F(ShowColsDlgTest, CancellingChangesNothing) {
         [](TShowColsDlg& dlg) {
             ClickLine(dlg, ldoFirstName);
             ClickLine(dlg, ldoComment);
-            QTest::mouseClick(Button(dlg, QStringLiteral("Abbrechen")), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, QStringLiteral("&Abbrechen")), Qt::LeftButton);
         },
         [](TShowColsDlg& dlg) {
             QTest::keyClick(dlg.LB, Qt::Key_Minus);

@@ -75,10 +75,10 @@ protected:
 TEST_F(SMSSendDlgTest, LooksAsItShould) {
     Make();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Neue SMS"));
-    EXPECT_EQ(dlg->Label2->text(), QStringLiteral("Empfänger der SMS:"));
-    EXPECT_EQ(dlg->Label1->text(), QStringLiteral("Text der SMS:"));
-    EXPECT_EQ(dlg->SendBtn->text(), QStringLiteral("SMS versenden"));
-    EXPECT_EQ(dlg->CancelBtn->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(dlg->Label2->text(), QStringLiteral("&Empfänger der SMS:"));
+    EXPECT_EQ(dlg->Label1->text(), QStringLiteral("&Text der SMS:"));
+    EXPECT_EQ(dlg->SendBtn->text(), QStringLiteral("SMS &versenden"));
+    EXPECT_EQ(dlg->CancelBtn->text(), QStringLiteral("&Abbrechen"));
     EXPECT_FALSE(dlg->SMSRecipientCB->isEditable());
     EXPECT_EQ(Counter(), QStringLiteral("0 Zeichen von 160 Zeichen"));
     EXPECT_FALSE(dlg->SendBtn->isEnabled());

@@ -34,13 +34,13 @@ TEST(UnlockDlg, ShowsItsTextsAndMasksThePassword) {
         texts << label->text();
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Geben Sie das Passwort ein, um den Zugriff zu ermöglichen.")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Passwort:")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Passwort:")));
     EXPECT_EQ(dlg.PWEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dlg.PWEdit->maxLength(), 32767); // no limit of its own
-    EXPECT_EQ(dlg.OkButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dlg.OkButton->text(), QStringLiteral("&OK"));
     EXPECT_TRUE(dlg.OkButton->isDefault());
-    EXPECT_EQ(dlg.CancelButton->text(), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(dlg.QuitButton->text(), QStringLiteral("Programm beenden"));
+    EXPECT_EQ(dlg.CancelButton->text(), QStringLiteral("&Abbrechen"));
+    EXPECT_EQ(dlg.QuitButton->text(), QStringLiteral("Programm b&eenden"));
 }
 
 TEST(UnlockDlg, EnterConfirmsTheTypedPassword) {

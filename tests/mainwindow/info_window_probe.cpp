@@ -5,8 +5,12 @@
 //   copy | label | mail | web    press the card's button
 //   main | hidemain              show and activate, or hide, a stand-in main window
 //   move X Y                     move the card's window
+//   focus                        print "focus <name>": the card's window's focused control
+//                                (a button by its action's name)
+//   fits                         print "fits yes" when the whole card shows without scrolling
 //   close | quit
 // The card keeps its place in the settings file under $XDG_CONFIG_HOME.
+#include "mainwindow/AddressEntryPanel.h"
 #include "mainwindow/InfoWindow.h"
 #include "mainwindow/InfoWindowController.h"
 #include "shell/RegIni.h"
@@ -14,8 +18,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QToolBar>
 
 #include <cstdio>
 #include <unistd.h>
@@ -37,6 +44,24 @@ TAddressEntry EntryFrom(const QString& text) {
     entry.WebSite = at(6);
     entry.MobilPrivate = at(7);
     return entry;
+}
+
+QString FocusName(TInsertPasswordWnd& window) {
+    QWidget* focus = window.focusWidget();
+    if (!focus)
+        return QStringLiteral("none");
+    for (QAction* action : window.ToolBar1->actions())
+        if (window.ToolBar1->widgetForAction(action) == focus)
+            return action->objectName();
+    return focus->objectName();
+}
+
+bool Fits(TInsertPasswordWnd& window) {
+    const QRect card = window.Card()->geometry();
+    const QSize room = window.ScrollBox->viewport()->size();
+    return !window.ScrollBox->horizontalScrollBar()->isVisible() &&
+           !window.ScrollBox->verticalScrollBar()->isVisible() && card.right() < room.width() &&
+           card.bottom() < room.height();
 }
 
 } // namespace
@@ -74,6 +99,10 @@ int main(int argc, char** argv) {
         else if (command == u"move" && window)
             window->move(argument.section(QLatin1Char(' '), 0, 0).toInt(),
                          argument.section(QLatin1Char(' '), 1, 1).toInt());
+        else if (command == u"focus")
+            std::printf("focus %s\n", window ? qPrintable(FocusName(*window)) : "nowindow");
+        else if (command == u"fits")
+            std::printf("fits %s\n", window && Fits(*window) ? "yes" : "no");
         else if (command == u"close")
             info.CloseInfoWindow();
         else if (command == u"quit")

@@ -185,6 +185,49 @@ check "the card reopens where it was closed ($before, then $after)" \
     [ -n "$before" -a "$before" = "$after" ]
 send 3 close
 
+# --- the keyboard alone: Tab to each button, Return and Space press, Ctrl+C copies, Escape
+# closes; and the card opens large enough for all it shows ---
+said() { grep "^$2 " "$work/out$1" | tail -1 | cut -d' ' -f2-; } # fd, what the probe printed
+keys() { xdotool key --clearmodifiers "$@" && sleep 0.3; }
+send 3 'show Erika|Mustermann|Heidestraße 17|51147 Köln|erika@privat.de|erika@firma.de|www.mustermann.de|0172 1'
+card=$(window '^Adressinformation$')
+[ -n "$card" ] || abort "no card for the keyboard"
+send 3 fits
+check "the card opens at the size its content needs" [ "$(said 3 fits)" = yes ]
+xdotool windowactivate --sync "$card"
+sleep 0.3
+send 3 focus
+check "the card has the focus" [ "$(said 3 focus)" = AddressEntry ]
+walked=
+for _ in 1 2 3 4 5 6; do
+    keys Tab
+    send 3 focus
+    walked="$walked $(said 3 focus)"
+done
+# No SMS without the SMS dialog: its button is off and Tab passes it by.
+check "Tab walks the buttons and comes back to the card ($walked)" \
+    [ "$walked" = " MailBtn WWWBtn CopyBtn CopyEtikettBtn CloseBtn AddressEntry" ]
+full='Vorname: \tErika\r\nName: \tMustermann\r\nStraße: \tHeidestraße 17\r\nOrt: \t51147 Köln\r\nTel. Privat Mobil: \t0172 1\r\nWWW-Seite: \twww.mustermann.de\r\nE-Mail geschäftl.: \terika@firma.de\r\nE-Mail privat: \terika@privat.de\r\n'
+label='Erika\r\nMustermann\r\nHeidestraße 17\r\n\r\n51147 Köln\r\n'
+keys Tab Tab Tab Return
+check "Return on the focused copy button copies everything" clipboard_is "$full"
+keys Tab space
+check "Space on the label button copies the label" clipboard_is "$label"
+keys Tab Tab
+send 3 focus
+check "the focus is back on the card" [ "$(said 3 focus)" = AddressEntry ]
+keys ctrl+c
+check "Ctrl+C on the card copies everything" clipboard_is "$full"
+keys Escape
+gone=no
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Adressinformation$' >/dev/null 2>&1 || { gone=yes; break; }
+    sleep 0.1
+done
+check "Escape closes the card" [ "$gone" = yes ]
+send 3 focus
+check "the card is gone, not hidden" [ "$(said 3 focus)" = nowindow ]
+
 # --- no opener at all: a process of its own, since Qt keeps a launcher it once found ---
 start_probe "$work/nothing" 4
 send 4 'show |Weiß||||b@x.de||'

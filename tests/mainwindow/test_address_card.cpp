@@ -2,6 +2,7 @@
 #include "mainwindow/CardLayout.h"
 #include "support/TestApp.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
@@ -255,6 +256,56 @@ TEST_F(AddressCardTest, AClickTakesTheFocusBeforeItIsReported) {
     card->clearFocus();
     QTest::mouseDClick(card, Qt::LeftButton);
     EXPECT_TRUE(focusedOnDoubleClick);
+}
+
+} // namespace
+
+namespace {
+
+// What a screen reader gets of the card: its name, each line of the body, all of it as text.
+TEST_F(AddressCardTest, AScreenReaderHearsTheNameAndEveryLine) {
+    const struct {
+        const char* name;
+        TCardFields fields;
+        const char* spokenName;
+        QStringList lines;
+    } cases[] = {
+        {"full",
+         Full(),
+         "Jürgen Weiß",
+         {"Große Straße 5", "12345 Köln", "Geschäftlich: 0221 1", "Geschäftl. mobil: 0171 2",
+          "Geschäftl. Fax: 0221 3", "Privat: 0221 4", "Privat Mobil: 0172 5", "Privat Fax: 0221 6",
+          "WWW-Seite: www.weiß.de", "E-Mail geschäftl.: juergen.weiss@eine-sehr-lange-firma.de",
+          "E-Mail privat: j@privat.de"}},
+        {"name and phone only",
+         [] {
+             TCardFields f;
+             f.LastName = QStringLiteral("Meier");
+             f.TelPrivate = QStringLiteral("0221 2");
+             return f;
+         }(),
+         "Meier",
+         {"Privat: 0221 2"}},
+        {"nameless", TCardFields(), "Adresse ohne Namen", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->SetFields(c.fields);
+        EXPECT_EQ(CardLines(card->Layout()), c.lines);
+
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(spoken, nullptr);
+        // Not the nameless, empty pane a plain widget would be.
+        EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+        EXPECT_TRUE(spoken->state().focusable);
+        EXPECT_EQ(spoken->text(QAccessible::Name), QString::fromUtf8(c.spokenName));
+        EXPECT_EQ(spoken->text(QAccessible::Description), c.lines.join(u'\n'));
+        QAccessibleTextInterface* text = spoken->textInterface();
+        ASSERT_NE(text, nullptr);
+        const QString whole = (QStringList{QString::fromUtf8(c.spokenName)} + c.lines).join(u'\n');
+        EXPECT_EQ(text->characterCount(), whole.size());
+        EXPECT_EQ(text->text(0, text->characterCount()), whole);
+    }
 }
 
 } // namespace

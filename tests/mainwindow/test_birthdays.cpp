@@ -74,7 +74,7 @@ TEST(BirthdayDlg, TheNextDaysByDateThenNameAndADoubleClickChoosesTheRow) {
                          {&anna, today.addDays(2), 2, 30}},
                         true);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Geburtstage"));
-    EXPECT_EQ(dialog.Caption()->text(), QStringLiteral("Geburtstage der nächsten 30 Tage:"));
+    EXPECT_EQ(dialog.Caption()->text(), QStringLiteral("&Geburtstage der nächsten 30 Tage:"));
     QTreeWidget& list = *dialog.List();
     EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("Datum"));
     ASSERT_EQ(list.topLevelItemCount(), 4);
@@ -94,7 +94,7 @@ TEST(BirthdayDlg, TheNextDaysByDateThenNameAndADoubleClickChoosesTheRow) {
 
     TBirthdayDlg empty({}, false);
     EXPECT_EQ(empty.Caption()->text(),
-              QStringLiteral("In den nächsten 30 Tagen hat niemand Geburtstag."));
+              QStringLiteral("In den nächsten 30 Tagen hat niemand &Geburtstag."));
     EXPECT_FALSE(empty.RemindBox()->isChecked());
     bool remind = false;
     QObject::connect(&empty, &TBirthdayDlg::remindChanged, [&](bool on) { remind = on; });

@@ -3,6 +3,7 @@
 #include "desktop/UrlOpener.h"
 #include "dialogs/AEntry.h"
 #include "mainwindow/AddressEntryPanel.h"
+#include "mainwindow/CardText.h"
 #include "mainwindow/InfoWindow.h"
 #include "mainwindow/InfoWindowController.h"
 #include "shell/RegIni.h"
@@ -12,7 +13,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,7 +67,8 @@ TEST_F(InfoWindowTest, IsASmallToolWindowOnTopWithItsButtons) {
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_EQ(window->size(), QSize(302, 186));
+    // As large as the card needs (see below), never smaller than its minimum.
+    EXPECT_EQ(window->size(), window->ContentSize());
     EXPECT_EQ(window->minimumSize(), QSize(280, 165));
     EXPECT_EQ(window->ScrollBox->frameShape(), QFrame::NoFrame);
     EXPECT_TRUE(window->isVisible());
@@ -97,6 +101,110 @@ TEST_F(InfoWindowTest, IsASmallToolWindowOnTopWithItsButtons) {
     const QRect bar = window->ToolBar1->geometry();
     EXPECT_EQ(bar.bottom(), window->height() - 1);
     EXPECT_EQ(bar.right(), window->width() - 1);
+}
+
+TEST_F(InfoWindowTest, OpensAtTheSizeItsCardNeedsUpToTheScreen) {
+    TAddressEntry tiny;
+    tiny.LastName = QStringLiteral("X");
+    TAddressEntry huge = *erika;
+    huge.WebSite = QStringLiteral("www.") + QString(300, QLatin1Char('w')) + QStringLiteral(".de");
+    for (TText* field : {&huge.TelBusiness, &huge.MobilBusiness, &huge.FaxBusiness,
+                         &huge.TelPrivate, &huge.FaxPrivate})
+        *field = QStringLiteral("0221 123456");
+    const struct {
+        const char* name;
+        const TAddressEntry* entry;
+        bool fits;
+    } cases[] = {
+        {"Erika", erika, true},
+        {"one name", &tiny, true},
+        {"wider than the screen", &huge, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Info().CloseInfoWindow();
+        Flush();
+        Info().ShowAddressInfo(*c.entry);
+        TInsertPasswordWnd* window = Window();
+        ASSERT_NE(window, nullptr);
+        QCoreApplication::processEvents();
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_LE(window->width(), screen.width());
+        EXPECT_LE(window->height(), screen.height());
+        EXPECT_GE(window->width(), window->minimumWidth());
+        EXPECT_GE(window->height(), window->minimumHeight());
+        const QRect card = Card()->geometry();
+        const QSize room = window->ScrollBox->viewport()->size();
+        if (c.fits) {
+            // The whole card shows: no scroll bar, nothing cut off at the right or bottom.
+            EXPECT_FALSE(window->ScrollBox->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(window->ScrollBox->verticalScrollBar()->isVisible());
+            EXPECT_LE(card.right() + 1, room.width());
+            EXPECT_LE(card.bottom() + 1, room.height());
+        } else {
+            EXPECT_EQ(window->width(), screen.width());
+            EXPECT_TRUE(window->ScrollBox->horizontalScrollBar()->isVisible());
+        }
+    }
+}
+
+TEST_F(InfoWindowTest, WorksFromTheKeyboardAlone) {
+    Info().SetSmsOpener([](QWidget*, const QString&, const QString&) {});
+    Info().ShowAddressInfo(*erika);
+    TInsertPasswordWnd* window = Window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(QApplication::focusWidget(), Card());
+    const auto tool = [window](QAction* action) {
+        return window->ToolBar1->widgetForAction(action);
+    };
+
+    // Tab walks from the card through the six buttons and back.
+    const QList<QWidget*> order = {tool(window->MailBtn),
+                                   tool(window->WWWBtn),
+                                   tool(window->CopyBtn),
+                                   tool(window->CopyEtikettBtn),
+                                   tool(window->SMSSendBtn),
+                                   tool(window->CloseBtn),
+                                   Card()};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+
+    const QString full = FullCopyText(TCardFields::FromRecord(*erika));
+    const QString label = LabelCopyText(TCardFields::FromRecord(*erika));
+    const struct {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString copied;
+    } presses[] = {
+        {"Return on the copy button", tool(window->CopyBtn), Qt::Key_Return, {}, full},
+        {"Space on the label button", tool(window->CopyEtikettBtn), Qt::Key_Space, {}, label},
+        {"Return on the label button", tool(window->CopyEtikettBtn), Qt::Key_Return, {}, label},
+        {"Ctrl+C on the card", Card(), Qt::Key_C, Qt::ControlModifier, full},
+        {"Ctrl+C on a button", tool(window->MailBtn), Qt::Key_C, Qt::ControlModifier, full},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+        p.focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p.focus, p.key, p.modifiers);
+        EXPECT_EQ(Clipboard(), p.copied);
+    }
+
+    // A button pressed from the keyboard still acts on the card: the web page opens.
+    TUrlCatcher catcher;
+    tool(window->WWWBtn)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tool(window->WWWBtn), Qt::Key_Return);
+    EXPECT_EQ(catcher.Opened, QList<QUrl>{QUrl(QStringLiteral("http://www.mustermann.de"))});
+
+    QSignalSpy closed(&Info(), &TInfoWindowController::infoWindowClosed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(Info().InfoWindowExists());
 }
 
 TEST_F(InfoWindowTest, ShowsACopyOfTheAddressOnACardThatHasTheFocus) {
@@ -286,6 +394,43 @@ TEST_F(InfoWindowTest, PlaceIsRestoredAtCreationAndStoredOnClose) {
     Info().ShowAddressInfo(*erika);
     EXPECT_EQ(Window()->geometry(), QRect(200, 150, 310, 200));
     Info().CloseInfoWindow();
+    Info().SetPositionStore(nullptr);
+}
+
+TEST_F(InfoWindowTest, ARememberedSizeTooSmallForTheCardGrowsAndStaysOnTheScreen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TTheRegIniFile settings(dir.filePath(QStringLiteral("Vindera.conf")));
+    TRePosApp place(settings, QStringLiteral("QuickAccessWindowPosition"));
+    Info().SetPositionStore(&settings);
+    Info().ShowAddressInfo(*erika);
+    const QSize needed = Window()->ContentSize();
+    Info().CloseInfoWindow();
+    Flush();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(needed.width(), 280);
+
+    const struct {
+        const char* name;
+        QRect stored;
+        QRect expected;
+    } cases[] = {
+        {"smaller than the card", QRect(40, 30, 280, 165), QRect(QPoint(40, 30), needed)},
+        {"larger than the card", QRect(40, 30, needed.width() + 50, needed.height() + 40),
+         QRect(40, 30, needed.width() + 50, needed.height() + 40)},
+        {"small, in the corner", QRect(screen.right() - 280, screen.bottom() - 165, 280, 165),
+         QRect(screen.right() + 1 - needed.width(), screen.bottom() + 1 - needed.height(),
+               needed.width(), needed.height())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        place.WriteStored(
+            {c.stored.left(), c.stored.top(), c.stored.width(), c.stored.height(), 0, 0}, false);
+        Info().ShowAddressInfo(*erika);
+        EXPECT_EQ(Window()->geometry(), c.expected);
+        Info().CloseInfoWindow();
+        Flush();
+    }
     Info().SetPositionStore(nullptr);
 }
 

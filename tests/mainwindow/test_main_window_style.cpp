@@ -121,6 +121,50 @@ TEST_F(MainWindowStyleTest, StyledTextKeepsItsContrast) {
     }
 }
 
+// The tips' link to the manual in each scheme: the scheme's link colour, readable on the bar.
+TEST_F(MainWindowStyleTest, TheHelpLinkTakesTheSchemesColourAndStaysReadable) {
+    const auto linkLabel = [this]() -> QLabel* {
+        for (QLabel* label : main.TipStrip->currentWidget()->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("<a ")))
+                return label;
+        return nullptr;
+    };
+    for (int style : Styles) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        main.SetStyle(style, QStringLiteral("Tahoma"));
+        QApplication::processEvents();
+        QLabel* link = linkLabel();
+        ASSERT_NE(link, nullptr);
+        const QColor expected = TStyleDataModule::HasScheme(style)
+                                    ? TStyleDataModule::Scheme(style).Link
+                                    : QApplication::palette().color(QPalette::Link);
+        if (TStyleDataModule::HasScheme(style)) {
+            const TStyleScheme s = TStyleDataModule::Scheme(style);
+            for (const QColor& bar : {s.BarTop, s.BarBottom})
+                EXPECT_GE(Contrast(s.Link, bar), 4.5) << "against " << bar.name().toStdString();
+        }
+        // The underline is drawn in the link's colour: count those pixels, and the bar's own
+        // background right beside the text must keep the contrast too.
+        // (Within a little: a scaled screen blends the line's edges.)
+        const auto near = [&expected](QRgb pixel) {
+            return std::abs(qRed(pixel) - expected.red()) <= 8 &&
+                   std::abs(qGreen(pixel) - expected.green()) <= 8 &&
+                   std::abs(qBlue(pixel) - expected.blue()) <= 8;
+        };
+        const QImage shown = Grab(*link);
+        int inLinkColour = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                inLinkColour += near(shown.pixel(x, y));
+        EXPECT_GE(inLinkColour, link->fontMetrics().horizontalAdvance(QStringLiteral("Mehr")))
+            << "too few pixels in " << expected.name().toStdString();
+        const QImage bar = Grab(*main.TipBar);
+        const QPointF beside = link->mapTo(main.TipBar, QPoint(link->width() - 2, 1));
+        const QColor background(bar.pixel((beside * bar.devicePixelRatio()).toPoint()));
+        EXPECT_GE(Contrast(expected, background), 4.5) << "on " << background.name().toStdString();
+    }
+}
+
 TEST_F(MainWindowStyleTest, ListTreeAndDialogsKeepTheDesktopsColours) {
     main.SetStyle(2, QStringLiteral("Tahoma"));
     QApplication::processEvents();

@@ -52,8 +52,8 @@ TEST_F(TrayMenuTest, EmptyBookHasNoAddressesNorDivider) {
     Rebuild();
     EXPECT_TRUE(menu.CategoryMenus().isEmpty());
     EXPECT_EQ(menu.Menu()->SideBarCaption(), QStringLiteral("Vdx"));
-    EXPECT_EQ(Fixed(), (QStringList{"(---)", "Anzeigen", "Minimieren", "Geburtstage...", "---",
-                                    "Zugriff jetzt sperren", "Beenden"}));
+    EXPECT_EQ(Fixed(), (QStringList{"(---)", "&Anzeigen", "M&inimieren", "&Geburtstage...", "---",
+                                    "Zugriff jetzt &sperren", "&Beenden"}));
 }
 
 TEST_F(TrayMenuTest, OneAddressStillReadsVdx) {

@@ -120,7 +120,7 @@ TEST_F(VCardCommandsTest, ExportOfOneCategoryWithoutBankDetailsByDefault) {
         auto& dialog = static_cast<TVCardExportDlg&>(shown);
         EXPECT_TRUE(dialog.AllRadio->isChecked());
         EXPECT_FALSE(dialog.BankChkBox->isChecked());
-        EXPECT_EQ(dialog.AllRadio->text(), "Das ganze Adressbuch (2 Adressen)");
+        EXPECT_EQ(dialog.AllRadio->text(), "Das &ganze Adressbuch (2 Adressen)");
         dialog.CategoryRadio->setChecked(true);
         dialog.CategoryCombo->setCurrentText(QStringLiteral("Geschäftlich"));
         TScriptedFileDialogs dialogs;
