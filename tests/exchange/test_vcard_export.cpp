@@ -93,7 +93,8 @@ TProjectOptions TrickyBook(int count, std::uint32_t seed) {
         a.WebSite = rng() % 2 ? QStringLiteral("https://example.de/?a=1,2;b") : QString();
         a.PEmail = rng() % 2 ? QStringLiteral("ä@example.de") : QString();
         a.BEmail = rng() % 2 ? QStringLiteral("büro@example.de") : QString();
-        a.Comment = pick(texts);
+        // A record's comment separates its lines with CR LF.
+        a.Comment = QString(pick(texts)).replace(u'\n', QStringLiteral("\r\n"));
         a.ICQ = rng() % 3 ? QString() : pick(texts);
         a.MSN = rng() % 3 ? QString() : QStringLiteral("x,y@hotmail.de");
         a.YAHOO = rng() % 3 ? QString() : pick(texts);
@@ -113,12 +114,14 @@ TProjectOptions TrickyBook(int count, std::uint32_t seed) {
         default:
             a.Birthday = YearlessBirthday(12, 24);
         }
-        // Never a record without a single field: such a card carries nothing back.
+        // Something in every random record; the address with nothing at all comes below.
         if (a.LastName.isEmpty() && a.FirstName.isEmpty())
             a.TelPrivate = QStringLiteral("0800 1");
     }
     // Two equal addresses.
     book.AddressList->Add((*book.AddressList)[0]);
+    // An address with every field empty, as a new one left unfilled.
+    book.AddressList->Add().CategoryId = (*book.CatList)[0].CatId;
     return book;
 }
 
@@ -340,8 +343,11 @@ TEST_P(VCardForeignReader, VobjectSeesTheBook) {
             EXPECT_EQ(code.isEmpty() ? town : code + u' ' + town, a.Location);
         }
         EXPECT_EQ(card["categories"].toArray(), QJsonArray({CategoryName(book, a.CategoryId)}));
+        // Every line break of the comment is one "\n" in the card.
         EXPECT_EQ(card["note"].toArray(),
-                  a.Comment.isEmpty() ? QJsonArray() : QJsonArray({a.Comment.ToString()}));
+                  a.Comment.isEmpty()
+                      ? QJsonArray()
+                      : QJsonArray({a.Comment.ToString().replace(QStringLiteral("\r\n"), "\n")}));
     }
 }
 
