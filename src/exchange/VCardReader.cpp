@@ -614,6 +614,10 @@ template <class Unit> qsizetype LineEnd(const Unit* data, qsizetype pos, qsizety
 }
 
 template <class Unit> qsizetype NextLineStart(const Unit* data, qsizetype end, qsizetype size) {
+    // CR CR LF, from a file whose line ends were converted twice, ends one line too: else
+    // every folded line would be cut off from its continuation by an empty line.
+    if (end + 2 < size && data[end] == '\r' && data[end + 1] == '\r' && data[end + 2] == '\n')
+        return end + 3;
     if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
         ++end;
     return end + 1;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -213,6 +214,14 @@ TEST_P(FileTable, GivesTheRecords) {
     for (const QString& line : c.Preview)
         EXPECT_TRUE(preview.contains(line)) << line.toStdString() << "\nin\n"
                                             << preview.join(u'\n').toStdString();
+    // Warnings only where the case expects them.
+    for (const QString& warning :
+         {QStringLiteral("Unbekannter Zeichensatz"), QStringLiteral("Zeilen ohne Doppelpunkt")}) {
+        const auto starts = [&](const QString& line) { return line.startsWith(warning); };
+        if (std::none_of(c.Preview.begin(), c.Preview.end(), starts))
+            EXPECT_TRUE(std::none_of(preview.begin(), preview.end(), starts))
+                << preview.join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -356,6 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
               {"TelPrivate", "040 1"}}},
             0,
             {QStringLiteral("Zeilen ohne Doppelpunkt ausgelassen: 1 (die erste ist Zeile 6)")}},
+        // A phone's export whose line ends went through a conversion twice: CR CR LF.
+        FileCase{"line_ends_converted_twice",
+                 "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doppel;Dieter\r\r\nNOTE:erste H\r\r\n "
+                 "\xc3\xa4lfte\r\r\nEND:VCARD\r\r\n",
+                 {{{"LastName", "Doppel"}, {"FirstName", "Dieter"}, {"Comment", "erste Hälfte"}}}},
         // The record's comment separates its lines with CR LF, whatever the card wrote.
         FileCase{
             "line_breaks_of_the_comment",
