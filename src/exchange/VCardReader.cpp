@@ -733,8 +733,8 @@ template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
             } else if (IsFoldContinuation(line)) {
                 startFold();
                 logical.append(line.sliced(1));
-            } else if (builder.IsOpen() && !line.isEmpty() && IndexOf(line, u':') < 0 &&
-                       EndsInEscape(tail)) {
+            } else if (EndsInEscape(tail) && builder.IsOpen() && !line.isEmpty() &&
+                       IndexOf(line, u':') < 0) {
                 // The backslash and the line break become the "\n" the value meant.
                 startFold();
                 AppendUnit(logical, 'n');

@@ -190,6 +190,11 @@ struct FileCase {
     QStringList Preview; // lines the preview must show
 };
 
+// The case's name, not its bytes, when one fails.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class FileTable : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(FileTable, GivesTheRecords) {
