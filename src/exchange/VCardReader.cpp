@@ -67,6 +67,9 @@ QStringView Trimmed(QStringView text) {
     return text.trimmed();
 }
 QByteArrayView Trimmed(QByteArrayView bytes) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (bytes.isEmpty() || (!blank(bytes.front()) && !blank(bytes.back())))
+        return bytes;
     return bytes.trimmed();
 }
 
