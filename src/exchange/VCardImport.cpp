@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vindera {
@@ -344,19 +345,20 @@ private:
         return true;
     }
 
-    // CR LF, CR and LF each as CR LF.
+    // CR LF, CR and LF each as CR LF; the text between them in one piece.
     static void AppendRecordLineBreaks(QString& out, QStringView text) {
-        out.reserve(out.size() + text.size() + 8);
+        qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (c == u'\r' || c == u'\n') {
-                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                    ++i;
-                out += QLatin1StringView("\r\n");
-            } else {
-                out += c;
-            }
+            if (c != u'\r' && c != u'\n')
+                continue;
+            out += text.sliced(start, i - start);
+            out += QLatin1StringView("\r\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
         }
+        out += text.sliced(start);
     }
     template <class Parts> static QString JoinNonEmpty(const Parts& parts, QStringView separator) {
         QString joined;
@@ -882,9 +884,10 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
             else
                 ++it->second;
         };
-        for (const QString& label : report.CommentLabels)
+        // Read through const: begin() of a list would allocate for an empty one.
+        for (const QString& label : std::as_const(report.CommentLabels))
             count(plan.CommentLabels, label);
-        for (const QString& charset : report.UnknownCharsets)
+        for (const QString& charset : std::as_const(report.UnknownCharsets))
             count(plan.UnknownCharsets, charset);
         std::int32_t existing = -1;
         if (address.Category.isEmpty()) {

@@ -170,7 +170,8 @@ void AppendUtf8(QByteArrayView in, QString& out) {
             p += 4;
         }
     }
-    out.resize(at + (dst - begin));
+    if (dst - begin != in.size()) // fewer units than bytes: not all ASCII
+        out.resize(at + (dst - begin));
 }
 
 bool IsAscii(QStringView text) {
@@ -409,37 +410,34 @@ public:
     bool IsOpen() const { return FOpen; }
 
     // A logical line of a file decoded as a whole.
-    void Add(QStringView line, int lineNumber) {
-        const TMark mark = Mark();
-        TVCardProperty property;
-        QStringView raw;
-        if (!ParseProperty(line, FCard, property, raw)) {
-            Loose(lineNumber);
-            return Restore(mark);
-        }
-        AddValue(property, raw, mark);
-    }
+    void Add(QStringView line, int lineNumber) { AddLine(line, lineNumber, nullptr); }
 
-    // A logical line as bytes: name and parameters are read first, then the value is
-    // decoded as they say.
+    // A logical line as bytes. In a file of valid UTF-8 the line is decoded in one go and
+    // only a value that names another charset, or is quoted-printable, is read again from
+    // its bytes; else name and parameters are read first and the value decoded as they say.
     void Add(QByteArrayView line, int lineNumber) {
+        if (FValidUtf8) {
+            FLine.resize(0);
+            AppendUtf8(line, FLine);
+            return AddLine(FLine, lineNumber, &line);
+        }
         const qsizetype colon = ValueColon(line);
         if (colon < 0)
             return Loose(lineNumber);
-        FHead.resize(0);
+        FLine.resize(0);
         const QByteArrayView head = line.first(colon + 1);
-        if (FValidUtf8 || head.isValidUtf8())
-            AppendUtf8(head, FHead);
+        if (head.isValidUtf8())
+            AppendUtf8(head, FLine);
         else
-            FHead.append(FromAnsi(head));
+            FLine.append(FromAnsi(head));
         const TMark mark = Mark();
         TVCardProperty property;
         QStringView none;
-        if (!ParseProperty(FHead, FCard, property, none)) {
+        if (!ParseProperty(FLine, FCard, property, none)) {
             Loose(lineNumber);
             return Restore(mark);
         }
-        AddValue(property, line.sliced(colon + 1), mark);
+        AddValue(property, {QStringView(), line.sliced(colon + 1), false}, mark);
     }
 
 private:
@@ -458,14 +456,42 @@ private:
             FCard.FirstLooseLine = lineNumber;
     }
 
-    template <class View> void AddValue(TVCardProperty& property, View raw, TMark mark) {
+    // A value as text, as bytes, or as both.
+    struct TRawValue {
+        QStringView Text;
+        QByteArrayView Bytes;
+        bool HasText = true;
+        const QByteArrayView* Line = nullptr; // the line's bytes, to find Bytes in when asked
+    };
+
+    // line is the whole line as text; bytes, where there are any, the same line as bytes.
+    void AddLine(QStringView line, int lineNumber, const QByteArrayView* bytes) {
+        const TMark mark = Mark();
+        TVCardProperty property;
+        QStringView raw;
+        if (!ParseProperty(line, FCard, property, raw)) {
+            Loose(lineNumber);
+            return Restore(mark);
+        }
+        AddValue(property, {raw, QByteArrayView(), true, bytes}, mark);
+    }
+
+    // The value's bytes: given, or after the colon of the line's bytes.
+    static QByteArrayView BytesOf(const TRawValue& raw) {
+        if (!raw.Line)
+            return raw.Bytes;
+        const qsizetype colon = ValueColon(*raw.Line);
+        return colon < 0 ? QByteArrayView() : raw.Line->sliced(colon + 1);
+    }
+
+    void AddValue(TVCardProperty& property, const TRawValue& raw, TMark mark) {
         const QStringView name = FCard.Name(property);
         if (name == QLatin1StringView("VERSION")) {
             FCard.Version.resize(0);
-            if constexpr (std::is_same_v<View, QStringView>)
-                FCard.Version.append(raw.trimmed());
+            if (raw.HasText)
+                FCard.Version.append(raw.Text.trimmed());
             else
-                FCard.Version.append(QLatin1StringView(raw.trimmed()));
+                FCard.Version.append(QLatin1StringView(raw.Bytes.trimmed()));
             return Restore(mark);
         }
         const QStringView encoding = property.ParameterCount == 0
@@ -474,19 +500,22 @@ private:
         const QStringView charset = property.ParameterCount == 0
                                         ? QStringView()
                                         : FCard.Parameter(property, QLatin1StringView("CHARSET"));
+        const bool hasBytes = !raw.HasText || raw.Line;
         const qsizetype valueAt = FCard.Text.size();
         if (encoding == QLatin1StringView("B") || encoding == QLatin1StringView("BASE64")) {
             // Pictures, sounds and keys: the import keeps none, so they are not even checked.
             property.Binary = true;
         } else if (encoding == QLatin1StringView("QUOTED-PRINTABLE")) {
-            if (DecodeQuotedPrintable(raw, FBytes))
+            if (hasBytes ? DecodeQuotedPrintable(BytesOf(raw), FBytes)
+                         : DecodeQuotedPrintable(raw.Text, FBytes))
                 property.Value = AppendDecoded(FBytes, charset, false, property);
             else
                 property.Damage = TVCardDamage::QuotedPrintable;
-        } else if constexpr (std::is_same_v<View, QStringView>) {
-            property.Value = AppendSpan(FCard.Text, raw);
+        } else if (raw.HasText && (!hasBytes || IsUtf8Charset(charset))) {
+            // Decoded already: a file read as a whole, or UTF-8 as the value says.
+            property.Value = AppendSpan(FCard.Text, raw.Text);
         } else {
-            property.Value = AppendDecoded(raw, charset, FValidUtf8, property);
+            property.Value = AppendDecoded(BytesOf(raw), charset, FValidUtf8, property);
         }
         if (!property.Binary && property.Value.Size > MaxVCardTextValue) {
             FCard.Text.truncate(valueAt);
@@ -494,6 +523,13 @@ private:
             property.Damage = TVCardDamage::TooLong;
         }
         FCard.Properties.append(property);
+    }
+
+    // None, UTF-8, or ASCII, which is read as if none were named.
+    static bool IsUtf8Charset(QStringView charset) {
+        return charset.isEmpty() ||
+               IsCharset(charset, {QLatin1StringView("UTF-8"), QLatin1StringView("UTF8"),
+                                   QLatin1StringView("US-ASCII"), QLatin1StringView("ASCII")});
     }
 
     // The bytes of a value decoded into the card's text: in the charset it names, else by
@@ -554,7 +590,7 @@ private:
     bool FValidUtf8 = false;
     bool FUtf8Mark = false;
     QByteArray FBytes;
-    QString FHead;
+    QString FLine; // the line decoded, or its name and parameters
     QString FDecoderName;
     QStringDecoder FDecoder;
 };
