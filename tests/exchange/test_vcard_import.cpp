@@ -190,6 +190,16 @@ struct FileCase {
     QStringList Preview; // lines the preview must show
 };
 
+// UTF-16LE with its byte-order mark, as some Windows programs save.
+QByteArray Utf16Le(const QString& text) {
+    QByteArray bytes("\xff\xfe");
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 // The case's name, not its bytes, when one fails.
 void PrintTo(const FileCase& c, std::ostream* os) {
     *os << c.Name;
@@ -375,6 +385,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doppel;Dieter\r\r\nNOTE:erste H\r\r\n "
                  "\xc3\xa4lfte\r\r\nEND:VCARD\r\r\n",
                  {{{"LastName", "Doppel"}, {"FirstName", "Dieter"}, {"Comment", "erste Hälfte"}}}},
+        // A file read as a whole: folds and quoted-printable in its charset still work.
+        FileCase{
+            "utf16_file",
+            Utf16Le(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Wei\u00df;Wanda\r\n"
+                                   "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Gr=FC=DFe\r\n"
+                                   "  und mehr\r\nEND:VCARD\r\n")),
+            {{{"LastName", "Weiß"}, {"FirstName", "Wanda"}, {"Comment", "Grüße und mehr"}}}},
         // The record's comment separates its lines with CR LF, whatever the card wrote.
         FileCase{
             "line_breaks_of_the_comment",
