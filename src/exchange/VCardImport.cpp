@@ -302,7 +302,7 @@ public:
         if (!FExtras.isEmpty() || !HasRecordLineBreaks(FEntry.Comment)) {
             QString comment;
             AppendRecordLineBreaks(comment, FEntry.Comment);
-            for (const QString& extra : FExtras) {
+            for (const QString& extra : std::as_const(FExtras)) {
                 if (!comment.isEmpty())
                     comment += QLatin1StringView("\r\n");
                 AppendRecordLineBreaks(comment, extra);
@@ -360,6 +360,7 @@ private:
         }
         out += text.sliced(start);
     }
+
     template <class Parts> static QString JoinNonEmpty(const Parts& parts, QStringView separator) {
         QString joined;
         for (QStringView part : parts) {
