@@ -333,6 +333,9 @@ private:
     }
 
     static bool HasRecordLineBreaks(QStringView text) {
+        // Most comments are one line: Qt's search looks at many units at a time.
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return true;
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i] == u'\r') {
                 if (i + 1 == text.size() || text[i + 1] != u'\n')
