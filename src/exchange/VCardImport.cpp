@@ -11,7 +11,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -141,6 +141,14 @@ QString ExtraLabel(QStringView name) {
         if (property == name)
             return label;
     return name.toString();
+}
+
+// Percent-encoded UTF-8 as text. A leading U+FEFF stays: QUrl's decoding would drop it as a
+// byte-order mark, and a handle that began with one would not come back from an export.
+QString FromPercentEncoding(QStringView encoded) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArray::fromPercentEncoding(encoded.toUtf8()));
 }
 
 bool HasContent(const TAddressEntry& entry) {
@@ -618,7 +626,7 @@ private:
             card.Parameter(p, QLatin1StringView("VALUE"))
                     .compare(QLatin1StringView("uri"), Qt::CaseInsensitive) == 0 &&
             number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive)) {
-            decoded = QUrl::fromPercentEncoding(number.sliced(4).toUtf8());
+            decoded = FromPercentEncoding(number.sliced(4));
             number = decoded;
         }
         if (TVCard::HasType(p, VCardPager)) {
@@ -768,8 +776,7 @@ private:
         // Plain ASCII without a '%' decodes to itself.
         const bool plain = std::all_of(encoded.begin(), encoded.end(),
                                        [](QChar c) { return c.unicode() < 0x80 && c != u'%'; });
-        const QString handle =
-            plain ? encoded.toString() : QUrl::fromPercentEncoding(encoded.toUtf8());
+        const QString handle = plain ? encoded.toString() : FromPercentEncoding(encoded);
         if (is(IcqScheme))
             Put(&TAddressEntry::ICQ, handle, Caption(ldoICQ));
         else if (is(MsnScheme))

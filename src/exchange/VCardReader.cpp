@@ -174,6 +174,14 @@ void AppendUtf8(QByteArrayView in, QString& out) {
         out.resize(at + (dst - begin));
 }
 
+// UTF-8 with bad bytes as U+FFFD; unlike QString::fromUtf8, a leading U+FEFF is kept, as
+// AppendUtf8 keeps it.
+QString FromUtf8KeepingMark(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
 bool IsAscii(QStringView text) {
     for (QChar c : text)
         if (c.unicode() >= 0x80)
@@ -563,7 +571,7 @@ private:
         if (validUtf8 || bytes.isValidUtf8())
             AppendUtf8(bytes, text);
         else if (utf8 || FUtf8Mark)
-            text.append(QString::fromUtf8(bytes));
+            text.append(FromUtf8KeepingMark(bytes));
         else
             text.append(FromAnsi(bytes));
         return {at, text.size() - at};

@@ -227,6 +227,32 @@ TEST(VCardExport, CardAsWritten) {
     EXPECT_FALSE(v4.contains("1234567890"));
 }
 
+// A text that begins with U+FEFF keeps it, in a name and in the messenger handles that the
+// 4.0 export writes percent-encoded.
+TEST(VCardExport, LeadingByteOrderMarkComesBack) {
+    TProjectOptions book;
+    SetNewBookDefaults(book);
+    TAddressEntry& a = book.AddressList->Add();
+    a.CategoryId = (*book.CatList)[0].CatId;
+    const QString marked = QStringLiteral("\uFEFF12345");
+    a.LastName = marked;
+    a.ICQ = marked;
+    a.YAHOO = marked;
+    for (const TVCardVersion version : {TVCardVersion::V40, TVCardVersion::V30}) {
+        TVCardExportOptions options;
+        options.Version = version;
+        TVCardImportPlan plan;
+        QString error;
+        ASSERT_TRUE(PlanVCardImport(WriteVCards(book, VCardExportAll(book), options), *book.CatList,
+                                    kGerman, plan, error));
+        ASSERT_EQ(plan.Addresses.size(), 1);
+        const TAddressEntry& back = *plan.Addresses[0].Entry;
+        EXPECT_EQ(back.LastName.ToString(), marked);
+        EXPECT_EQ(back.ICQ.ToString(), marked);
+        EXPECT_EQ(back.YAHOO.ToString(), marked);
+    }
+}
+
 TEST(VCardExport, SameBookSameBytesAndUidsUnique) {
     const TProjectOptions book = TrickyBook(300, 11);
     const QByteArray first = WriteVCards(book, VCardExportAll(book), {});
