@@ -11,12 +11,14 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <span>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vindera {
 
@@ -36,6 +38,7 @@ enum class TKind {
     Bday,
     Note,
     Categories,
+    Label,
     Impp,
     Icq,
     Msn,
@@ -79,7 +82,7 @@ TKind KindOf(QStringView name) {
         return is("EMAIL")   ? TKind::Email
                : is("PHOTO") ? TKind::Binary
                : is("SOUND") ? TKind::Binary
-               : is("LABEL") ? TKind::Bookkeeping
+               : is("LABEL") ? TKind::Label
                : is("X-ICQ") ? TKind::Icq
                : is("X-MSN") ? TKind::Msn
                              : TKind::Other;
@@ -128,6 +131,7 @@ QString ExtraLabel(QStringView name) {
         {QStringLiteral("CALURI"), QStringLiteral("Kalender")},
         {QStringLiteral("FBURL"), QStringLiteral("Frei/Gebucht")},
         {QStringLiteral("EMAIL"), QStringLiteral("E-Mail")},
+        {QStringLiteral("TEL"), QStringLiteral("Telefon")},
         {QStringLiteral("URL"), QStringLiteral("Webseite")},
         {QStringLiteral("NOTE"), QStringLiteral("Notiz")},
         {QStringLiteral("ORG"), QStringLiteral("Firma")},
@@ -136,6 +140,25 @@ QString ExtraLabel(QStringView name) {
         if (property == name)
             return label;
     return name.toString();
+}
+
+// Percent-encoded UTF-8 as text. A leading U+FEFF stays: QUrl's decoding would drop it as a
+// byte-order mark, and a handle that began with one would not come back from an export.
+QString FromPercentEncoding(QStringView encoded) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+}
+
+bool HasContent(const TAddressEntry& entry) {
+    for (const auto* field :
+         {&entry.FirstName, &entry.LastName, &entry.Street, &entry.Location, &entry.TelBusiness,
+          &entry.MobilBusiness, &entry.FaxBusiness, &entry.TelPrivate, &entry.MobilPrivate,
+          &entry.FaxPrivate, &entry.WebSite, &entry.PEmail, &entry.BEmail, &entry.Comment,
+          &entry.ICQ, &entry.MSN, &entry.YAHOO, &entry.OtherMessenger})
+        if (!field->isEmpty())
+            return true;
+    return entry.Birthday != 0;
 }
 
 // Room the mapping of one card after the other reuses: most values are read in place, and
@@ -160,16 +183,24 @@ public:
                 TVCardCardReport& report, TVCardMapRoom& room)
         : FOwn(own), FEntry(entry), FCategory(category), FReport(report), FRoom(room) {}
 
-    void Map(const TVCard& card) {
+    // False when a value the card needs is damaged: FReport.Fault says which.
+    bool Map(const TVCard& card) {
         // Preferred values first, so they win the one field there is.
-        struct TItem {
-            const TVCardProperty* Property;
-            TKind Kind;
-        };
         QVarLengthArray<TItem, 32> properties;
-        bool preferred = false;
+        bool preferred = false, labels = false;
         for (const TVCardProperty& property : card.Properties) {
-            properties.append({&property, KindOf(card.Name(property))});
+            const TKind kind = KindOf(card.Name(property));
+            if (property.Damage != TVCardDamage::None && Keeps(kind, property)) {
+                FReport.Fault = DamageText(property.Damage, card.Name(property));
+                return false;
+            }
+            if (property.UnknownCharset && Keeps(kind, property))
+                FReport.UnknownCharsets.append(
+                    card.Parameter(property, QLatin1StringView("CHARSET")).toString());
+            // An empty FN is how a card says that it has no name: an address all the same.
+            FNamed = FNamed || kind == TKind::FN;
+            labels = labels || kind == TKind::Label;
+            properties.append({&property, kind});
             preferred = preferred || property.Preference != 101;
         }
         if (preferred)
@@ -177,10 +208,13 @@ public:
                              [](const TItem& a, const TItem& b) {
                                  return a.Property->Preference < b.Property->Preference;
                              });
-        const TVCardProperty* chosenAdr = ChooseAddress(card, properties);
+        const TVCardProperty* chosenAdr = ChooseAddress(card, properties, labels);
         bool noted = false;
         QStringList laterNotes;
-        for (const auto& [p, kind] : properties) {
+        // Untyped numbers and mail addresses take what the typed ones leave.
+        QVarLengthArray<TItem, 8> untyped;
+        for (const TItem& item : properties) {
+            const auto& [p, kind] = item;
             const QStringView name = card.Name(*p);
             const QStringView value = card.Value(*p);
             if (p->Binary || kind == TKind::Binary) {
@@ -205,11 +239,20 @@ public:
             case TKind::Adr:
                 Address(card, *p, value, p == chosenAdr);
                 break;
+            case TKind::Label:
+                Label(card, *p, properties, p == chosenAdr);
+                break;
             case TKind::Tel:
-                Phone(card, *p, value);
+                if (IsTypedPhone(*p))
+                    Phone(card, *p, value, false);
+                else
+                    untyped.append(item);
                 break;
             case TKind::Email:
-                Mail(*p, value);
+                if (IsTypedMail(*p))
+                    Mail(*p, value);
+                else
+                    untyped.append(item);
                 break;
             case TKind::Url:
                 Put(&TAddressEntry::WebSite, Unescaped(value), [name] { return ExtraLabel(name); });
@@ -251,20 +294,83 @@ public:
                 break;
             }
         }
+        for (const auto& [p, kind] : untyped) {
+            if (kind == TKind::Tel)
+                Phone(card, *p, card.Value(*p), true);
+            else
+                Mail(*p, card.Value(*p));
+        }
         Names();
         for (const QString& note : laterNotes)
             Extra(ExtraLabel(QStringLiteral("NOTE")), note);
         if (!FMoreCategories.isEmpty())
             Extra(QStringLiteral("Weitere Kategorien"), FMoreCategories.join(QStringLiteral(", ")));
-        if (!FExtras.isEmpty()) {
-            QString comment = FEntry.Comment;
-            if (!comment.isEmpty())
-                comment += u'\n';
-            FEntry.Comment = comment + FExtras.join(u'\n');
+        // The record separates the lines of its comment with CR LF, whatever the card used.
+        if (!FExtras.isEmpty() || !HasRecordLineBreaks(FEntry.Comment)) {
+            QString comment;
+            AppendRecordLineBreaks(comment, FEntry.Comment);
+            for (const QString& extra : std::as_const(FExtras)) {
+                if (!comment.isEmpty())
+                    comment += QLatin1StringView("\r\n");
+                AppendRecordLineBreaks(comment, extra);
+            }
+            FEntry.Comment = comment;
         }
+        return true;
     }
 
+    // Whether the card gave something to keep, or at least said that it names nobody.
+    bool HasAddress() const { return FNamed || HasContent(FEntry); }
+
 private:
+    struct TItem {
+        const TVCardProperty* Property;
+        TKind Kind;
+    };
+
+    // Properties whose values end up in the address: only their damage costs the card.
+    static bool Keeps(TKind kind, const TVCardProperty& p) {
+        return kind != TKind::Bookkeeping && kind != TKind::Binary && !p.Binary;
+    }
+
+    static QString DamageText(TVCardDamage damage, QStringView name) {
+        if (damage == TVCardDamage::TooLong)
+            return QStringLiteral("Eine Zeile (%1) ist zu lang.").arg(name);
+        return QStringLiteral("Ein Quoted-Printable-Wert (%1) ist beschädigt.").arg(name);
+    }
+
+    static bool HasRecordLineBreaks(QStringView text) {
+        // Most comments are one line: Qt's search looks at many units at a time.
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r') {
+                if (i + 1 == text.size() || text[i + 1] != u'\n')
+                    return false;
+                ++i;
+            } else if (text[i] == u'\n') {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // CR LF, CR and LF each as CR LF; the text between them in one piece.
+    static void AppendRecordLineBreaks(QString& out, QStringView text) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            out += text.sliced(start, i - start);
+            out += QLatin1StringView("\r\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        out += text.sliced(start);
+    }
+
     template <class Parts> static QString JoinNonEmpty(const Parts& parts, QStringView separator) {
         QString joined;
         for (QStringView part : parts) {
@@ -330,11 +436,18 @@ private:
             Extra(ExtraLabel(QStringLiteral("ORG")), FOrg[i]);
     }
 
+    // The ADR, or the LABEL that stands for one, whose address goes into Street and
+    // Location: home before others before work.
     template <class List>
-    static const TVCardProperty* ChooseAddress(const TVCard& card, const List& properties) {
+    static const TVCardProperty* ChooseAddress(const TVCard& card, const List& properties,
+                                               bool labels) {
         const TVCardProperty *home = nullptr, *notWork = nullptr, *first = nullptr;
         for (const auto& [p, kind] : properties) {
-            if (kind != TKind::Adr || p->Binary || card.Value(*p).isEmpty())
+            if (p->Binary || card.Value(*p).isEmpty())
+                continue;
+            if (kind != TKind::Adr &&
+                (!labels || kind != TKind::Label || LabelHasAddress(card, *p, properties) ||
+                 !SplitLabel(card.Value(*p)).Found))
                 continue;
             if (!first)
                 first = p;
@@ -395,16 +508,116 @@ private:
                 Extra(QStringLiteral("Adresszusatz"), extended);
             return;
         }
-        const QString label = TVCard::HasType(p, VCardWork)
-                                  ? QStringLiteral("Adresse (geschäftlich)")
-                              : TVCard::HasType(p, VCardHome) ? QStringLiteral("Adresse (privat)")
-                                                              : QStringLiteral("Adresse");
         const QString line = JoinNonEmpty({poBox, extended, street, location}, u", ");
         if (!line.isEmpty())
-            Extra(label, line);
+            Extra(AddressLabel(p), line);
     }
 
-    void Phone(const TVCard& card, const TVCardProperty& p, QStringView value) {
+    static QString AddressLabel(const TVCardProperty& p) {
+        return TVCard::HasType(p, VCardWork)   ? QStringLiteral("Adresse (geschäftlich)")
+               : TVCard::HasType(p, VCardHome) ? QStringLiteral("Adresse (privat)")
+                                               : QStringLiteral("Adresse");
+    }
+
+    // A LABEL belongs to an ADR of the same group or of the same type (home, work or
+    // neither): that ADR holds the address already.
+    template <class List>
+    static bool LabelHasAddress(const TVCard& card, const TVCardProperty& label,
+                                const List& properties) {
+        const QStringView group = card.Of(label.Group);
+        const unsigned where = label.Types & (VCardHome | VCardWork);
+        for (const auto& [p, kind] : properties) {
+            if (kind != TKind::Adr || p->Binary || card.Value(*p).isEmpty())
+                continue;
+            if ((!group.isEmpty() && card.Of(p->Group) == group) ||
+                (p->Types & (VCardHome | VCardWork)) == where)
+                return true;
+        }
+        return false;
+    }
+
+    // "50667", "D-50667", "1010", "MA 02215": a word of four to ten letters, digits and
+    // dashes, four of them digits at least. House numbers are shorter.
+    static bool HasPostalCode(QStringView line) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i < line.size() && line[i] != u' ' && line[i] != u',')
+                continue;
+            const QStringView word = line.sliced(start, i - start);
+            start = i + 1;
+            if (word.size() < 4 || word.size() > 10)
+                continue;
+            qsizetype digits = 0;
+            bool plain = true;
+            for (QChar c : word) {
+                digits += c.isDigit();
+                plain = plain && (c.isLetterOrNumber() || c == u'-');
+            }
+            if (plain && digits >= 4)
+                return true;
+        }
+        return false;
+    }
+
+    // A label's lines as street and place: the last line with a postal code is the place,
+    // the lines before it the street, the lines after it (the country) follow the place.
+    struct TLabelParts {
+        bool Found = false;
+        QStringList Street, After;
+        QString Place;
+        QStringList Lines; // all of them, for a label that is not split
+    };
+    static TLabelParts SplitLabel(QStringView value) {
+        TLabelParts parts;
+        static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
+        for (const QStringView line : UnescapeVCardText(value).split(breaks)) {
+            const QStringView trimmed = line.trimmed();
+            if (!trimmed.isEmpty())
+                parts.Lines.append(trimmed.toString());
+        }
+        for (qsizetype k = parts.Lines.size() - 1; k >= 0; --k) {
+            if (!HasPostalCode(parts.Lines[k]))
+                continue;
+            parts.Found = true;
+            parts.Street = parts.Lines.mid(0, k);
+            parts.Place = parts.Lines[k];
+            parts.After = parts.Lines.mid(k + 1);
+            break;
+        }
+        return parts;
+    }
+
+    // A delivery label: the address itself where no ADR of its kind has it, else a line in
+    // the comment.
+    template <class List>
+    void Label(const TVCard& card, const TVCardProperty& p, const List& properties, bool chosen) {
+        const TLabelParts parts = SplitLabel(card.Value(p));
+        if (!parts.Found || LabelHasAddress(card, p, properties)) {
+            Extra(QStringLiteral("Anschrift"), parts.Lines.join(QStringLiteral(", ")));
+            return;
+        }
+        QString place = parts.Place;
+        for (const QString& line : parts.After)
+            if (!IsOwnCountry(line))
+                place += QStringLiteral(", ") + line;
+        const QString street = parts.Street.join(QStringLiteral(", "));
+        if (chosen) {
+            FEntry.Street = street;
+            FEntry.Location = place;
+        } else {
+            Extra(AddressLabel(p), JoinNonEmpty({street, place}, u", "));
+        }
+    }
+
+    // A number that says where it belongs (home, work) or what it is (cell, fax, pager).
+    static bool IsTypedPhone(const TVCardProperty& p) {
+        return (p.Types & (VCardHome | VCardWork | VCardCell | VCardFax | VCardPager)) != 0;
+    }
+    static bool IsTypedMail(const TVCardProperty& p) {
+        return (p.Types & (VCardHome | VCardWork)) != 0;
+    }
+
+    void Phone(const TVCard& card, const TVCardProperty& p, QStringView value, bool untyped) {
         QStringView number = Unescaped(value);
         // A tel: URI only when the card says so; as text "tel:" is part of the number.
         QString decoded;
@@ -412,11 +625,19 @@ private:
             card.Parameter(p, QLatin1StringView("VALUE"))
                     .compare(QLatin1StringView("uri"), Qt::CaseInsensitive) == 0 &&
             number.startsWith(QLatin1StringView("tel:"), Qt::CaseInsensitive)) {
-            decoded = QUrl::fromPercentEncoding(number.sliced(4).toUtf8());
+            decoded = FromPercentEncoding(number.sliced(4));
             number = decoded;
         }
         if (TVCard::HasType(p, VCardPager)) {
             Extra(QStringLiteral("Pager"), number);
+            return;
+        }
+        if (untyped) {
+            if (FEntry.TelPrivate.isEmpty())
+                FEntry.TelPrivate = number;
+            else
+                Put(&TAddressEntry::TelBusiness, number,
+                    [] { return ExtraLabel(QStringLiteral("TEL")); });
             return;
         }
         const bool work = TVCard::HasType(p, VCardWork) && !TVCard::HasType(p, VCardHome);
@@ -432,9 +653,8 @@ private:
 
     void Mail(const TVCardProperty& p, QStringView value) {
         const QStringView mail = Unescaped(value);
-        const bool home = TVCard::HasType(p, VCardHome);
-        const bool work = TVCard::HasType(p, VCardWork);
-        if (home || work) {
+        if (IsTypedMail(p)) {
+            const bool home = TVCard::HasType(p, VCardHome);
             const TLDO column = home ? ldoPEmail : ldoBEmail;
             Put(LDOTextField(column), mail, Caption(column));
         } else if (FEntry.PEmail.isEmpty())
@@ -555,8 +775,7 @@ private:
         // Plain ASCII without a '%' decodes to itself.
         const bool plain = std::all_of(encoded.begin(), encoded.end(),
                                        [](QChar c) { return c.unicode() < 0x80 && c != u'%'; });
-        const QString handle =
-            plain ? encoded.toString() : QUrl::fromPercentEncoding(encoded.toUtf8());
+        const QString handle = plain ? encoded.toString() : FromPercentEncoding(encoded);
         if (is(IcqScheme))
             Put(&TAddressEntry::ICQ, handle, Caption(ldoICQ));
         else if (is(MsnScheme))
@@ -587,30 +806,20 @@ private:
     QStringList FOrg;
     QStringList FMoreCategories;
     QStringList FExtras;
+    bool FNamed = false; // the card has an FN, empty or not
 };
-
-bool HasContent(const TAddressEntry& entry) {
-    for (const auto* field :
-         {&entry.FirstName, &entry.LastName, &entry.Street, &entry.Location, &entry.TelBusiness,
-          &entry.MobilBusiness, &entry.FaxBusiness, &entry.TelPrivate, &entry.MobilPrivate,
-          &entry.FaxPrivate, &entry.WebSite, &entry.PEmail, &entry.BEmail, &entry.Comment,
-          &entry.ICQ, &entry.MSN, &entry.YAHOO, &entry.OtherMessenger})
-        if (!field->isEmpty())
-            return true;
-    return entry.Birthday != 0;
-}
 
 } // namespace
 
 namespace {
 
-// Maps into an empty entry and category.
+// Maps into an empty entry and category; false for a card that gives no address, with
+// report.Fault set when a damaged value is why.
 bool MapCard(const TVCard& card, const QLocale& ownCountry, TAddressEntry& entry, QString& category,
              TVCardCardReport& report, TVCardMapRoom& room) {
     report = TVCardCardReport();
     TCardMapper mapper(ownCountry, entry, category, report, room);
-    mapper.Map(card);
-    return HasContent(entry);
+    return mapper.Map(card) && mapper.HasAddress();
 }
 
 } // namespace
@@ -633,6 +842,8 @@ namespace {
 // would write into memory the mapping thread has just read.
 void CopyCard(const TVCard& from, TVCard& to) {
     to.Line = from.Line;
+    to.LooseLines = from.LooseLines;
+    to.FirstLooseLine = from.FirstLooseLine;
     // Copied, not shared: the reader changes its own for every card.
     if (to.Version != from.Version) {
         to.Version.resize(0);
@@ -661,21 +872,33 @@ bool PlanVCardImport(QByteArrayView bytes, const TCatList& categories, const QLo
         const bool content =
             MapCard(card, ownCountry, *address.Entry, address.Category, report, room);
         plan.BinarySkipped += report.BinarySkipped;
+        if (card.LooseLines > 0) {
+            if (plan.LooseLines == 0)
+                plan.FirstLooseLine = card.FirstLooseLine;
+            plan.LooseLines += card.LooseLines;
+        }
         if (!content) {
             plan.Entries.Remove(address.Entry);
             plan.Skipped.append(
                 {card.Line,
-                 QStringLiteral("Die Adresskarte enthält keine übernehmbaren Angaben.")});
+                 report.Fault.isEmpty()
+                     ? QStringLiteral("Die Adresskarte enthält keine übernehmbaren Angaben.")
+                     : report.Fault});
             return;
         }
-        for (const QString& label : report.CommentLabels) {
-            auto it = std::find_if(plan.CommentLabels.begin(), plan.CommentLabels.end(),
-                                   [&](const auto& pair) { return pair.first == label; });
-            if (it == plan.CommentLabels.end())
-                plan.CommentLabels.append({label, 1});
+        const auto count = [](QVector<QPair<QString, int>>& counts, const QString& name) {
+            auto it = std::find_if(counts.begin(), counts.end(),
+                                   [&](const auto& pair) { return pair.first == name; });
+            if (it == counts.end())
+                counts.append({name, 1});
             else
                 ++it->second;
-        }
+        };
+        // Read through const: begin() of a list would allocate for an empty one.
+        for (const QString& label : std::as_const(report.CommentLabels))
+            count(plan.CommentLabels, label);
+        for (const QString& charset : std::as_const(report.UnknownCharsets))
+            count(plan.UnknownCharsets, charset);
         std::int32_t existing = -1;
         if (address.Category.isEmpty()) {
             ++plan.WithoutCategory;
@@ -819,6 +1042,17 @@ QStringList VCardPlanSummary(const TVCardImportPlan& plan, const QString& defaul
     if (plan.BinarySkipped > 0)
         lines << QStringLiteral("Fotos und andere Binärdaten übersprungen: %1")
                      .arg(plan.BinarySkipped);
+    if (!plan.UnknownCharsets.isEmpty()) {
+        QStringList parts;
+        for (const auto& [charset, count] : plan.UnknownCharsets)
+            parts << QStringLiteral("%1 (%2)").arg(charset.left(40)).arg(count);
+        lines << QStringLiteral("Unbekannter Zeichensatz, als UTF-8 oder Windows-1252 gelesen: %1")
+                     .arg(parts.join(QStringLiteral(", ")));
+    }
+    if (plan.LooseLines > 0)
+        lines << QStringLiteral("Zeilen ohne Doppelpunkt ausgelassen: %1 (die erste ist Zeile %2)")
+                     .arg(plan.LooseLines)
+                     .arg(plan.FirstLooseLine);
     return lines;
 }
 

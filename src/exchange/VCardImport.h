@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QVector>
 
-
 namespace vindera {
 
 // One card as an address. Category is the card's first category, empty when it names none.
@@ -25,11 +24,14 @@ struct TVCardAddress {
 // counted by their label ("Position", "Tel. privat").
 struct TVCardCardReport {
     QStringList CommentLabels;
-    int BinarySkipped = 0; // photos, logos, keys, sounds and other inline data
+    int BinarySkipped = 0;       // photos, logos, keys, sounds and other inline data
+    QStringList UnknownCharsets; // one per value read without knowing its CHARSET
+    QString Fault;               // why a damaged value costs the card (German), empty for none
 };
 
 // Maps one card. ownCountry is the user's own: an address there gets no country appended.
-// False when the card holds nothing an address would show.
+// False when the card holds nothing an address would show (and has no FN, which marks an
+// address that is empty on purpose), or when a value it needs is damaged.
 bool VCardToAddress(const TVCard& card, const QLocale& ownCountry, TVCardAddress& address,
                     TVCardCardReport& report);
 
@@ -48,6 +50,9 @@ struct TVCardImportPlan {
     int WithoutCategory = 0;     // addresses that go to the chosen category
     QVector<QPair<QString, int>> CommentLabels; // label and count, in order of first use
     int BinarySkipped = 0;
+    QVector<QPair<QString, int>> UnknownCharsets; // as written, and how many values named it
+    int LooseLines = 0;     // lines inside cards with no property to belong to, left out
+    int FirstLooseLine = 0; // 1-based, of the file
 };
 
 // Reads and maps the bytes without touching the book. False, with a German message, when

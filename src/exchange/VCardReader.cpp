@@ -9,29 +9,49 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace vindera {
 
 namespace {
 
+// Lines are read as bytes, or as text for files that are UTF-16; the helpers serve both.
+char16_t UnitAt(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+char16_t UnitAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<unsigned char>(bytes[i]);
+}
+
+void AppendUnit(QString& text, char c) {
+    text.append(QLatin1Char(c));
+}
+void AppendUnit(QByteArray& bytes, char c) {
+    bytes.append(c);
+}
+
 // The first place of c in text, or -1; inline, for the short pieces of a line.
-qsizetype IndexOf(QStringView text, char16_t c) {
+template <class View> qsizetype IndexOf(View text, char16_t c) {
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i].unicode() == c)
+        if (UnitAt(text, i) == c)
             return i;
     return -1;
 }
 
 // Whether text is the upper-case ASCII word in any case; text beyond ASCII is left to Qt's
-// case folding.
-bool SameWord(QStringView text, QLatin1StringView upper) {
+// case folding (bytes beyond ASCII never match).
+template <class View> bool SameWord(View text, QLatin1StringView upper) {
     if (text.size() != upper.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return text.compare(upper, Qt::CaseInsensitive) == 0;
+        char16_t c = UnitAt(text, i);
+        if (c >= 0x80) {
+            if constexpr (std::is_same_v<View, QStringView>)
+                return text.compare(upper, Qt::CaseInsensitive) == 0;
+            else
+                return false;
+        }
         if (c >= u'a' && c <= u'z')
             c = char16_t(c - 32);
         if (c != char16_t(upper[i].unicode()))
@@ -46,16 +66,34 @@ QStringView Trimmed(QStringView text) {
         return text;
     return text.trimmed();
 }
-
-bool IsFoldContinuation(QStringView line) {
-    return !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
+QByteArrayView Trimmed(QByteArrayView bytes) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (bytes.isEmpty() || (!blank(bytes.front()) && !blank(bytes.back())))
+        return bytes;
+    return bytes.trimmed();
 }
 
-// The parameter part (before the first ':' outside quotes) names quoted-printable.
-bool IsQuotedPrintableLine(QStringView line) {
+template <class View> bool IsFoldContinuation(View line) {
+    return !line.isEmpty() && (UnitAt(line, 0) == u' ' || UnitAt(line, 0) == u'\t');
+}
+
+// The parameter part (before the first ':') names quoted-printable.
+template <class View> bool IsQuotedPrintableLine(View line) {
     const qsizetype colon = IndexOf(line, u':');
-    const QStringView head = colon < 0 ? line : line.first(colon);
-    return head.contains(QLatin1StringView("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+    const View head = colon < 0 ? line : line.first(colon);
+    constexpr QLatin1StringView word("QUOTED-PRINTABLE");
+    for (qsizetype i = 0; i + word.size() <= head.size(); ++i)
+        if (SameWord(head.sliced(i, word.size()), word))
+            return true;
+    return false;
+}
+
+// A 2.1 writer's line break inside a value: an unescaped backslash ends the line.
+template <class View> bool EndsInEscape(View line) {
+    qsizetype backslashes = 0;
+    for (qsizetype i = line.size(); i > 0 && UnitAt(line, i - 1) == u'\\'; --i)
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 int HexDigit(char16_t c) {
@@ -68,21 +106,24 @@ int HexDigit(char16_t c) {
     return -1;
 }
 
-bool DecodeQuotedPrintable(QStringView value, QByteArray& bytes) {
+// Bytes beyond ASCII are taken as they are; in text read as a whole, as UTF-8.
+template <class View> bool DecodeQuotedPrintable(View value, QByteArray& bytes) {
     bytes.clear();
     bytes.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
+        const char16_t c = UnitAt(value, i);
         if (c == u'=') {
             if (i + 2 >= value.size())
                 return false;
-            const int high = HexDigit(value[i + 1].unicode());
-            const int low = HexDigit(value[i + 2].unicode());
+            const int high = HexDigit(UnitAt(value, i + 1));
+            const int low = HexDigit(UnitAt(value, i + 2));
             if (high < 0 || low < 0)
                 return false;
             bytes.append(char(high * 16 + low));
             i += 2;
         } else if (c < 0x80) {
+            bytes.append(char(c));
+        } else if constexpr (std::is_same_v<View, QByteArrayView>) {
             bytes.append(char(c));
         } else {
             bytes.append(QString(value[i]).toUtf8());
@@ -91,15 +132,54 @@ bool DecodeQuotedPrintable(QStringView value, QByteArray& bytes) {
     return true;
 }
 
-QString DecodeCharset(const QByteArray& bytes, const QString& charset) {
-    const QString name = charset.toUpper();
-    if (name == QLatin1StringView("ISO-8859-1") || name == QLatin1StringView("LATIN1") ||
-        name == QLatin1StringView("ISO8859-1"))
-        return QString::fromLatin1(bytes);
-    if (name == QLatin1StringView("WINDOWS-1252") || name == QLatin1StringView("CP1252"))
-        return FromAnsi(bytes);
-    // UTF-8, US-ASCII, none or one we do not know: the bytes tell, as for a whole file.
-    return DecodeText(bytes);
+// Appends valid UTF-8 (a value never splits a sequence once its folds are joined).
+void AppendUtf8(QByteArrayView in, QString& out) {
+    const qsizetype at = out.size();
+    out.resize(at + in.size()); // never more UTF-16 units than UTF-8 bytes
+    char16_t* begin = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* dst = begin;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    // Most values are ASCII: widened in blocks until the first byte that is not.
+    while (end - p >= 16) {
+        std::uint64_t words[2];
+        std::memcpy(words, p, sizeof words);
+        if (((words[0] | words[1]) & 0x8080808080808080u) != 0)
+            break;
+        for (int i = 0; i < 16; ++i)
+            dst[i] = p[i];
+        p += 16;
+        dst += 16;
+    }
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *dst++ = char16_t(c);
+            p += 1;
+        } else if (c < 0xE0) {
+            *dst++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *dst++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t ucs4 =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *dst++ = QChar::highSurrogate(ucs4);
+            *dst++ = QChar::lowSurrogate(ucs4);
+            p += 4;
+        }
+    }
+    if (dst - begin != in.size()) // fewer units than bytes: not all ASCII
+        out.resize(at + (dst - begin));
+}
+
+// UTF-8 with bad bytes as U+FFFD; unlike QString::fromUtf8, a leading U+FEFF is kept, as
+// AppendUtf8 keeps it.
+QString FromUtf8KeepingMark(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 bool IsAscii(QStringView text) {
@@ -230,6 +310,22 @@ void AddParameter(TVCard& card, TVCardProperty& property, QStringView param) {
     ++property.ParameterCount;
 }
 
+// Where the ':' that ends the name and parameters is, or -1: a ':' inside a quoted
+// parameter value does not count.
+template <class View> qsizetype ValueColon(View line) {
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (i < size && UnitAt(line, i) != u';' && UnitAt(line, i) != u':')
+        ++i;
+    while (i < size && UnitAt(line, i) == u';') {
+        bool quoted = false;
+        for (++i; i < size && (quoted || (UnitAt(line, i) != u';' && UnitAt(line, i) != u':')); ++i)
+            if (UnitAt(line, i) == u'"')
+                quoted = !quoted;
+    }
+    return i < size ? i : -1;
+}
+
 // Parses "group.NAME;param=a,b;BARE:value" into the card's text; false when the line has
 // no ':'. The value is left to the caller.
 bool ParseProperty(QStringView line, TVCard& card, TVCardProperty& property, QStringView& value) {
@@ -269,18 +365,12 @@ bool ParseProperty(QStringView line, TVCard& card, TVCardProperty& property, QSt
     return true;
 }
 
-bool IsBase64(QStringView value) {
-    QByteArray bytes;
-    bytes.reserve(value.size());
-    for (QChar c : value) {
-        if (c == u' ' || c == u'\t')
-            continue;
-        if (c.unicode() >= 0x80)
-            return false;
-        bytes.append(char(c.unicode()));
-    }
-    return static_cast<bool>(
-        QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors));
+// Charset names as cards write them, in any case.
+bool IsCharset(QStringView name, std::initializer_list<QLatin1StringView> names) {
+    for (QLatin1StringView known : names)
+        if (SameWord(name, known))
+            return true;
+    return false;
 }
 
 class TCardBuilder {
@@ -288,11 +378,17 @@ public:
     TCardBuilder(const std::function<void(const TVCard&)>& take, QVector<TVCardSkip>& skipped)
         : FTake(take), FSkipped(skipped) {}
 
+    // What the bytes of a file tell about values that name no charset: whether the whole
+    // file is valid UTF-8, and whether a byte-order mark says it is meant to be.
+    void SetFile(bool validUtf8, bool utf8Mark) {
+        FValidUtf8 = validUtf8;
+        FUtf8Mark = utf8Mark;
+    }
+
     void Begin(int line) {
         if (FOpen)
             Skip(QStringLiteral("Die Adresskarte endet nicht mit END:VCARD."));
         FOpen = true;
-        FFault.clear();
         // Each keeps its room for the next card: no allocation, and no count of references
         // to change that another thread has just read.
         FCard.Version.resize(0);
@@ -300,16 +396,16 @@ public:
         FCard.Properties.clear();
         FCard.Parameters.clear();
         FCard.Line = line;
+        FCard.LooseLines = 0;
+        FCard.FirstLooseLine = 0;
     }
     void End() {
         if (!FOpen)
             return;
         FOpen = false;
         const QString& version = FCard.Version;
-        if (!FFault.isEmpty())
-            Skip(FFault);
-        else if (!version.isEmpty() && version != QLatin1StringView("2.1") &&
-                 version != QLatin1StringView("3.0") && version != QLatin1StringView("4.0"))
+        if (!version.isEmpty() && version != QLatin1StringView("2.1") &&
+            version != QLatin1StringView("3.0") && version != QLatin1StringView("4.0"))
             Skip(QStringLiteral("Unbekannte vCard-Version %1.").arg(version.left(20)));
         else
             FTake(FCard);
@@ -321,74 +417,213 @@ public:
     }
     bool IsOpen() const { return FOpen; }
 
-    void Add(QStringView line) {
-        if (!FFault.isEmpty())
-            return;
-        // Whatever a dropped line put into the card's text goes again.
-        const qsizetype textSize = FCard.Text.size();
-        const qsizetype parameterCount = FCard.Parameters.size();
-        const auto drop = [&] {
-            FCard.Text.truncate(textSize);
-            FCard.Parameters.resize(parameterCount);
-        };
+    // A logical line of a file decoded as a whole.
+    void Add(QStringView line, int lineNumber) { AddLine(line, lineNumber, nullptr); }
+
+    // A logical line as bytes. In a file of valid UTF-8 the line is decoded in one go and
+    // only a value that names another charset, or is quoted-printable, is read again from
+    // its bytes; else name and parameters are read first and the value decoded as they say.
+    void Add(QByteArrayView line, int lineNumber) {
+        if (FValidUtf8) {
+            FLine.resize(0);
+            AppendUtf8(line, FLine);
+            return AddLine(FLine, lineNumber, &line);
+        }
+        const qsizetype colon = ValueColon(line);
+        if (colon < 0)
+            return Loose(lineNumber);
+        FLine.resize(0);
+        const QByteArrayView head = line.first(colon + 1);
+        if (head.isValidUtf8())
+            AppendUtf8(head, FLine);
+        else
+            FLine.append(FromAnsi(head));
+        const TMark mark = Mark();
+        TVCardProperty property;
+        QStringView none;
+        if (!ParseProperty(FLine, FCard, property, none)) {
+            Loose(lineNumber);
+            return Restore(mark);
+        }
+        AddValue(property, {QStringView(), line.sliced(colon + 1), false}, mark);
+    }
+
+private:
+    struct TMark {
+        qsizetype Text = 0, Parameters = 0;
+    };
+    TMark Mark() const { return {FCard.Text.size(), FCard.Parameters.size()}; }
+    // Whatever a dropped line put into the card's text goes again.
+    void Restore(TMark mark) {
+        FCard.Text.truncate(mark.Text);
+        FCard.Parameters.resize(mark.Parameters);
+    }
+
+    void Loose(int lineNumber) {
+        if (FCard.LooseLines++ == 0)
+            FCard.FirstLooseLine = lineNumber;
+    }
+
+    // A value as text, as bytes, or as both.
+    struct TRawValue {
+        QStringView Text;
+        QByteArrayView Bytes;
+        bool HasText = true;
+        const QByteArrayView* Line = nullptr; // the line's bytes, to find Bytes in when asked
+    };
+
+    // line is the whole line as text; bytes, where there are any, the same line as bytes.
+    void AddLine(QStringView line, int lineNumber, const QByteArrayView* bytes) {
+        const TMark mark = Mark();
         TVCardProperty property;
         QStringView raw;
-        if (!ParseProperty(line, FCard, property, raw))
-            return drop(); // a line without ':' carries no value
+        if (!ParseProperty(line, FCard, property, raw)) {
+            Loose(lineNumber);
+            return Restore(mark);
+        }
+        AddValue(property, {raw, QByteArrayView(), true, bytes}, mark);
+    }
+
+    // The value's bytes: given, or after the colon of the line's bytes.
+    static QByteArrayView BytesOf(const TRawValue& raw) {
+        if (!raw.Line)
+            return raw.Bytes;
+        const qsizetype colon = ValueColon(*raw.Line);
+        return colon < 0 ? QByteArrayView() : raw.Line->sliced(colon + 1);
+    }
+
+    void AddValue(TVCardProperty& property, const TRawValue& raw, TMark mark) {
         const QStringView name = FCard.Name(property);
         if (name == QLatin1StringView("VERSION")) {
             FCard.Version.resize(0);
-            FCard.Version.append(raw.trimmed());
-            return drop();
+            if (raw.HasText)
+                FCard.Version.append(raw.Text.trimmed());
+            else
+                FCard.Version.append(QLatin1StringView(raw.Bytes.trimmed()));
+            return Restore(mark);
         }
         const QStringView encoding = property.ParameterCount == 0
                                          ? QStringView()
                                          : FCard.Parameter(property, QLatin1StringView("ENCODING"));
+        const QStringView charset = property.ParameterCount == 0
+                                        ? QStringView()
+                                        : FCard.Parameter(property, QLatin1StringView("CHARSET"));
+        const bool hasBytes = !raw.HasText || raw.Line;
+        const qsizetype valueAt = FCard.Text.size();
         if (encoding == QLatin1StringView("B") || encoding == QLatin1StringView("BASE64")) {
-            if (!IsBase64(raw))
-                FFault = QStringLiteral("Ein Base64-Wert (%1) ist beschädigt.").arg(name);
+            // Pictures, sounds and keys: the import keeps none, so they are not even checked.
             property.Binary = true;
         } else if (encoding == QLatin1StringView("QUOTED-PRINTABLE")) {
-            if (!DecodeQuotedPrintable(raw, FBytes)) {
-                FFault = QStringLiteral("Ein Quoted-Printable-Wert (%1) ist beschädigt.").arg(name);
-                return drop();
-            }
-            const QString charset =
-                FCard.Parameter(property, QLatin1StringView("CHARSET")).toString();
-            property.Value = AppendSpan(FCard.Text, DecodeCharset(FBytes, charset));
+            if (hasBytes ? DecodeQuotedPrintable(BytesOf(raw), FBytes)
+                         : DecodeQuotedPrintable(raw.Text, FBytes))
+                property.Value = AppendDecoded(FBytes, charset, false, property);
+            else
+                property.Damage = TVCardDamage::QuotedPrintable;
+        } else if (raw.HasText && (!hasBytes || IsUtf8Charset(charset))) {
+            // Decoded already: a file read as a whole, or UTF-8 as the value says.
+            property.Value = AppendSpan(FCard.Text, raw.Text);
         } else {
-            property.Value = AppendSpan(FCard.Text, raw);
+            property.Value = AppendDecoded(BytesOf(raw), charset, FValidUtf8, property);
         }
         if (!property.Binary && property.Value.Size > MaxVCardTextValue) {
-            FFault = QStringLiteral("Eine Zeile (%1) ist zu lang.").arg(name);
-            return drop();
+            FCard.Text.truncate(valueAt);
+            property.Value = TVCardSpan{valueAt, 0};
+            property.Damage = TVCardDamage::TooLong;
         }
         FCard.Properties.append(property);
     }
 
-private:
+    // None, UTF-8, or ASCII, which is read as if none were named.
+    static bool IsUtf8Charset(QStringView charset) {
+        return charset.isEmpty() ||
+               IsCharset(charset, {QLatin1StringView("UTF-8"), QLatin1StringView("UTF8"),
+                                   QLatin1StringView("US-ASCII"), QLatin1StringView("ASCII")});
+    }
+
+    // The bytes of a value decoded into the card's text: in the charset it names, else by
+    // what the bytes are. validUtf8 tells that they are known to be valid UTF-8.
+    TVCardSpan AppendDecoded(QByteArrayView bytes, QStringView charset, bool validUtf8,
+                             TVCardProperty& property) {
+        QString& text = FCard.Text;
+        const qsizetype at = text.size();
+        bool utf8 = false; // named as UTF-8: trusted, bad bytes become U+FFFD
+        if (charset.isEmpty() ||
+            IsCharset(charset, {QLatin1StringView("US-ASCII"), QLatin1StringView("ASCII")})) {
+            // Writers that name ASCII often mean their own code page: read as if unnamed.
+        } else if (IsCharset(charset, {QLatin1StringView("UTF-8"), QLatin1StringView("UTF8")})) {
+            utf8 = true;
+        } else if (IsCharset(charset,
+                             {QLatin1StringView("ISO-8859-1"), QLatin1StringView("ISO8859-1"),
+                              QLatin1StringView("LATIN1")})) {
+            text.append(QLatin1StringView(bytes));
+            return {at, text.size() - at};
+        } else if (IsCharset(charset,
+                             {QLatin1StringView("WINDOWS-1252"), QLatin1StringView("CP1252")})) {
+            text.append(FromAnsi(bytes));
+            return {at, text.size() - at};
+        } else if (QStringDecoder* decoder = Decoder(charset)) {
+            decoder->resetState();
+            text.append(decoder->decode(bytes));
+            return {at, text.size() - at};
+        } else {
+            property.UnknownCharset = true;
+        }
+        if (validUtf8 || bytes.isValidUtf8())
+            AppendUtf8(bytes, text);
+        else if (utf8 || FUtf8Mark)
+            text.append(FromUtf8KeepingMark(bytes));
+        else
+            text.append(FromAnsi(bytes));
+        return {at, text.size() - at};
+    }
+
+    // Qt's decoder for the charset (Shift_JIS, EUC-JP, GB18030, Big5, KOI8-R, ISO-8859-x
+    // and the others ICU knows), or null when there is none. The last one is kept: a file
+    // that names one names it on many values.
+    QStringDecoder* Decoder(QStringView charset) {
+        if (FDecoderName != charset) {
+            FDecoderName = charset.toString();
+            const QByteArray name = FDecoderName.toLatin1();
+            FDecoder = QStringDecoder(name.constData(), QStringConverter::Flag::Stateless);
+        }
+        return FDecoder.isValid() ? &FDecoder : nullptr;
+    }
+
     void Skip(const QString& reason) { FSkipped.append({FCard.Line, reason}); }
 
     const std::function<void(const TVCard&)>& FTake;
     QVector<TVCardSkip>& FSkipped;
     TVCard FCard;
     bool FOpen = false;
-    QString FFault;
+    bool FValidUtf8 = false;
+    bool FUtf8Mark = false;
     QByteArray FBytes;
+    QString FLine; // the line decoded, or its name and parameters
+    QString FDecoderName;
+    QStringDecoder FDecoder;
 };
 
 enum class TMarker { None, Begin, End };
 
-// "BEGIN:VCARD" or "END:VCARD" in any case, blanks around the name and value allowed.
-TMarker MarkerOf(QStringView line) {
-    // Most lines begin with another name: no need to look for the colon.
-    if (const QChar first = line.isEmpty() ? QChar() : line.front();
-        first != u'B' && first != u'b' && first != u'E' && first != u'e' && !first.isSpace())
+// "BEGIN:VCARD" or "END:VCARD" in any case, with a group before the name or without, blanks
+// around the name and value allowed.
+template <class View> TMarker MarkerOf(View line) {
+    // Both end in VCARD: most lines end in another letter, no need to look for the colon.
+    qsizetype last = line.size() - 1;
+    while (last >= 0 && (UnitAt(line, last) == u' ' || UnitAt(line, last) == u'\t'))
+        --last;
+    if (last < 0 || (UnitAt(line, last) != u'D' && UnitAt(line, last) != u'd'))
         return TMarker::None;
     const qsizetype colon = IndexOf(line, u':');
     if (colon < 0)
         return TMarker::None;
-    const QStringView head = Trimmed(line.first(colon));
+    View head = Trimmed(line.first(colon));
+    for (qsizetype dot = head.size() - 1; dot >= 0; --dot) {
+        if (UnitAt(head, dot) == u'.') {
+            head = head.sliced(dot + 1);
+            break;
+        }
+    }
     const auto is = [head](QLatin1StringView word) { return SameWord(head, word); };
     const TMarker marker = is(QLatin1StringView("BEGIN")) ? TMarker::Begin
                            : is(QLatin1StringView("END")) ? TMarker::End
@@ -426,14 +661,21 @@ template <class Unit> qsizetype LineEnd(const Unit* data, qsizetype pos, qsizety
 }
 
 template <class Unit> qsizetype NextLineStart(const Unit* data, qsizetype end, qsizetype size) {
+    // CR CR LF, from a file whose line ends were converted twice, ends one line too: else
+    // every folded line would be cut off from its continuation by an empty line.
+    if (end + 2 < size && data[end] == '\r' && data[end + 1] == '\r' && data[end + 2] == '\n')
+        return end + 3;
     if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
         ++end;
     return end + 1;
 }
 
-// Physical lines of text decoded as a whole (UTF-16 files, Windows-1252).
+// Physical lines of text decoded as a whole (UTF-16 files).
 class TTextLines {
 public:
+    using View = QStringView;
+    using Buffer = QString;
+
     explicit TTextLines(QString text) : FText(std::move(text)) {}
 
     bool Next(QStringView& line) {
@@ -452,22 +694,22 @@ private:
     qsizetype FPos = 0;
 };
 
-// Physical lines of valid UTF-8, each decoded only when it is reached: a large file never
-// exists twice in memory. A line stays valid until the next but one call.
-class TUtf8Lines {
+// Physical lines of bytes, as views of the file's own: nothing is decoded before the folds
+// are joined, so that a fold inside a UTF-8 sequence or a Shift_JIS character does no harm.
+class TByteLines {
 public:
-    explicit TUtf8Lines(QByteArrayView bytes) : FBytes(bytes) {}
+    using View = QByteArrayView;
+    using Buffer = QByteArray;
 
-    bool Next(QStringView& line) {
+    explicit TByteLines(QByteArrayView bytes) : FBytes(bytes) {}
+
+    bool Next(QByteArrayView& line) {
         const qsizetype size = FBytes.size();
         if (FPos >= size)
             return false;
         const char* data = FBytes.data();
         const qsizetype end = LineEnd(data, size);
-        QString& buffer = FBuffers[FNext];
-        FNext ^= 1;
-        Decode(FBytes.sliced(FPos, end - FPos), buffer);
-        line = buffer;
+        line = FBytes.sliced(FPos, end - FPos);
         FPos = NextLineStart(data, end, size);
         return true;
     }
@@ -487,72 +729,30 @@ private:
         return ret ? ret - data : FFeed;
     }
 
-    // The bytes are known to be valid UTF-8 and a line never splits a sequence.
-    static void Decode(QByteArrayView in, QString& out) {
-        out.resize(in.size()); // never more UTF-16 units than UTF-8 bytes
-        char16_t* begin = reinterpret_cast<char16_t*>(out.data());
-        char16_t* dst = begin;
-        const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-        const auto* end = p + in.size();
-        // Most lines are ASCII: widened in blocks until the first byte that is not.
-        while (end - p >= 16) {
-            std::uint64_t words[2];
-            std::memcpy(words, p, sizeof words);
-            if (((words[0] | words[1]) & 0x8080808080808080u) != 0)
-                break;
-            for (int i = 0; i < 16; ++i)
-                dst[i] = p[i];
-            p += 16;
-            dst += 16;
-        }
-        while (p < end) {
-            const unsigned c = *p;
-            if (c < 0x80) {
-                *dst++ = char16_t(c);
-                p += 1;
-            } else if (c < 0xE0) {
-                *dst++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
-                p += 2;
-            } else if (c < 0xF0) {
-                *dst++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-                p += 3;
-            } else {
-                const char32_t ucs4 = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
-                                      ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-                *dst++ = QChar::highSurrogate(ucs4);
-                *dst++ = QChar::lowSurrogate(ucs4);
-                p += 4;
-            }
-        }
-        out.resize(dst - begin);
-    }
-
     QByteArrayView FBytes;
     qsizetype FPos = 0;
     qsizetype FFeed = -1; // the next line feed at or after FPos, or the size; -1: not looked
-    QString FBuffers[2];
-    int FNext = 0;
 };
 
-// Logical lines (folding and quoted-printable soft breaks undone) to the builder; true
-// when the lines held a BEGIN:VCARD.
+// Logical lines (folding, quoted-printable soft breaks and 2.1 backslash breaks undone) to
+// the builder; true when the lines held a BEGIN:VCARD.
 template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
+    using View = typename Lines::View;
     bool anyCard = false;
     int lineNumber = 0;
-    const auto nextLine = [&](QStringView& line) {
+    const auto nextLine = [&](View& line) {
         if (!lines.Next(line))
             return false;
         ++lineNumber;
         return true;
     };
 
-    QString logical;
-    QStringView line;
+    typename Lines::Buffer logical;
+    View line;
     bool have = nextLine(line);
     while (have) {
         const int startLine = lineNumber;
-        // Once folded, current is only read through logical: the line source may reuse it.
-        const QStringView current = line;
+        const View current = line;
         bool folded = false;
         const auto startFold = [&] {
             if (!folded) {
@@ -563,27 +763,35 @@ template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
         };
         have = nextLine(line);
         int qp = -1; // asked once, and only of a line that ends in '='
-        // Soft line breaks of quoted-printable, then ordinary folding.
+        // Soft line breaks of quoted-printable, ordinary folding, and a line without a
+        // property after a backslash.
         while (have) {
-            const QStringView tail = folded ? QStringView(logical) : current;
+            const View tail = folded ? View(logical) : current;
+            const bool endsInEquals = !tail.isEmpty() && UnitAt(tail, tail.size() - 1) == u'=';
             // Asked before the first soft break: logical still begins with current then.
             const auto isQuotedPrintable = [&] {
-                return IsQuotedPrintableLine(folded ? QStringView(logical).first(current.size())
+                return IsQuotedPrintableLine(folded ? View(logical).first(current.size())
                                                     : current);
             };
-            if (tail.endsWith(u'=') && (qp < 0 ? (qp = isQuotedPrintable()) : qp)) {
+            if (endsInEquals && (qp < 0 ? (qp = isQuotedPrintable()) : qp)) {
                 startFold();
                 logical.chop(1);
                 logical.append(line);
             } else if (IsFoldContinuation(line)) {
                 startFold();
                 logical.append(line.sliced(1));
+            } else if (EndsInEscape(tail) && builder.IsOpen() && !line.isEmpty() &&
+                       IndexOf(line, u':') < 0) {
+                // The backslash and the line break become the "\n" the value meant.
+                startFold();
+                AppendUnit(logical, 'n');
+                logical.append(line);
             } else {
                 break;
             }
             have = nextLine(line);
         }
-        const QStringView whole = folded ? QStringView(logical) : current;
+        const View whole = folded ? View(logical) : current;
         if (Trimmed(whole).isEmpty())
             continue;
         const TMarker marker = MarkerOf(whole);
@@ -593,21 +801,11 @@ template <class Lines> bool ReadLines(Lines& lines, TCardBuilder& builder) {
         } else if (marker == TMarker::End) {
             builder.End();
         } else if (builder.IsOpen()) {
-            builder.Add(whole);
+            builder.Add(whole, startLine);
         }
     }
     builder.Finish();
     return anyCard;
-}
-
-// UTF-8 without a BOM, or with one, when every byte after it is valid: decoded line by line.
-bool IsCleanUtf8(QByteArrayView bytes, QByteArrayView& text) {
-    text = bytes;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = bytes.sliced(3);
-    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return false;
-    return text.isValidUtf8();
 }
 
 } // namespace
@@ -616,12 +814,15 @@ bool ReadVCards(QByteArrayView bytes, const std::function<void(const TVCard&)>& 
                 QVector<TVCardSkip>& skipped, QString& error) {
     TCardBuilder builder(take, skipped);
     bool anyCard = false;
-    if (QByteArrayView text; IsCleanUtf8(bytes, text)) {
-        TUtf8Lines lines(text);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        TTextLines lines(DecodeText(bytes));
         anyCard = ReadLines(lines, builder);
     } else {
-        // Whatever DecodeText makes of it, as for every other text file.
-        TTextLines lines(DecodeText(bytes));
+        const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+        const QByteArrayView text = mark ? bytes.sliced(3) : bytes;
+        // Valid as a whole: no value needs to be looked at before it is decoded.
+        builder.SetFile(text.isValidUtf8(), mark);
+        TByteLines lines(text);
         anyCard = ReadLines(lines, builder);
     }
     if (!anyCard) {

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
 
 namespace vindera {
@@ -38,6 +39,14 @@ struct TVCardParameter {
     TVCardSpan Value;
 };
 
+// A value that could not be read; Value is empty then. Whether that costs the card depends
+// on whether the property is one the mapping keeps.
+enum class TVCardDamage : std::uint8_t {
+    None,
+    QuotedPrintable, // a broken "=XX"
+    TooLong,         // longer than MaxVCardTextValue
+};
+
 struct TVCardProperty {
     TVCardSpan Group; // "item1" of "item1.TEL", as written
     TVCardSpan Name;  // upper case
@@ -48,12 +57,18 @@ struct TVCardProperty {
     unsigned Types = 0; // TVCardType bits
     // Inline binary data (base64); Value is empty then.
     bool Binary = false;
+    TVCardDamage Damage = TVCardDamage::None;
+    // CHARSET names one neither Qt nor ICU knows: the value was read as if none were named.
+    bool UnknownCharset = false;
     // 1 (most preferred) to 100 from PREF=n or TYPE=PREF; 101 without preference.
     int Preference = 101;
 };
 
 struct TVCard {
-    int Line = 0;    // 1-based line of BEGIN:VCARD
+    int Line = 0; // 1-based line of BEGIN:VCARD
+    // Lines inside the card that name no property and continue none: left out, and told.
+    int LooseLines = 0;
+    int FirstLooseLine = 0;
     QString Version; // as written; empty when the card names none
     QString Text;    // what the spans point into
     QVector<TVCardProperty> Properties;
@@ -86,7 +101,9 @@ struct TVCardFile {
 inline constexpr qsizetype MaxVCardTextValue = 1 << 20;
 
 // Reads every card of the bytes; a card with a fault is skipped whole. False, with a
-// German message, when the bytes hold no card at all.
+// German message, when the bytes hold no card at all. Folded lines are joined as bytes, and
+// each value is decoded on its own: in its CHARSET where it names one, else as UTF-8 where
+// its bytes are that, else as Windows-1252 (UTF-16 files with a byte-order mark as a whole).
 bool ReadVCards(QByteArrayView bytes, TVCardFile& file, QString& error);
 // The same card by card: take sees each good card as soon as it is read (and only then:
 // the card is reused for the next one).

@@ -312,6 +312,28 @@ TEST_F(VdxExchangeTest, VCardImportThenExportByCategory) {
               QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A Japanese phone's card: a group on every line, BEGIN included, and Shift_JIS.
+TEST_F(VdxExchangeTest, VCardImportOfAGroupedShiftJisCard) {
+    const QString vcf = dir.filePath("telefon.vcf");
+    WriteAll(vcf, "home.BEGIN:VCARD\r\nhome.VERSION:2.1\r\n"
+                  "home.N;CHARSET=SHIFT_JIS:\x88\xc0\x93\xa1;\x89\xd4\x8e"
+                  "q\r\nhome.NOTE:Zeile 1\\nZeile 2\r\nhome.END:VCARD\r\n");
+    VdxRun r = Vdx({"import-vcard", book, vcf, "--password-file", pw});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Adresskarten in der Datei: 1\n")));
+    const QJsonArray addresses = Dump().value("addresses").toArray();
+    ASSERT_EQ(addresses.size(), 1);
+    const QJsonObject address = addresses[0].toObject();
+    EXPECT_EQ(address.value("LastName").toString(), QStringLiteral("安藤"));
+    EXPECT_EQ(address.value("FirstName").toString(), QStringLiteral("花子"));
+    EXPECT_EQ(address.value("Comment").toString(), "Zeile 1\r\nZeile 2");
+
+    r = Vdx({"export-vcard", book, "-", "--password-file", pw});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("N:\xE5\xAE\x89\xE8\x97\xA4;\xE8\x8A\xB1\xE5\xAD\x90;;;\r\n"));
+    EXPECT_TRUE(r.out.contains("NOTE:Zeile 1\\nZeile 2\r\n"));
+}
+
 TEST_F(VdxExchangeTest, VCardCommandsRefuseBadInputAndLeaveTheBook) {
     const QString notVcf = dir.filePath("kein.vcf");
     WriteAll(notVcf, "Name;Vorname\r\n");

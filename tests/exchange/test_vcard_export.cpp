@@ -93,7 +93,8 @@ TProjectOptions TrickyBook(int count, std::uint32_t seed) {
         a.WebSite = rng() % 2 ? QStringLiteral("https://example.de/?a=1,2;b") : QString();
         a.PEmail = rng() % 2 ? QStringLiteral("ä@example.de") : QString();
         a.BEmail = rng() % 2 ? QStringLiteral("büro@example.de") : QString();
-        a.Comment = pick(texts);
+        // A record's comment separates its lines with CR LF.
+        a.Comment = QString(pick(texts)).replace(u'\n', QStringLiteral("\r\n"));
         a.ICQ = rng() % 3 ? QString() : pick(texts);
         a.MSN = rng() % 3 ? QString() : QStringLiteral("x,y@hotmail.de");
         a.YAHOO = rng() % 3 ? QString() : pick(texts);
@@ -113,12 +114,14 @@ TProjectOptions TrickyBook(int count, std::uint32_t seed) {
         default:
             a.Birthday = YearlessBirthday(12, 24);
         }
-        // Never a record without a single field: such a card carries nothing back.
+        // Something in every random record; the address with nothing at all comes below.
         if (a.LastName.isEmpty() && a.FirstName.isEmpty())
             a.TelPrivate = QStringLiteral("0800 1");
     }
     // Two equal addresses.
     book.AddressList->Add((*book.AddressList)[0]);
+    // An address with every field empty, as a new one left unfilled.
+    book.AddressList->Add().CategoryId = (*book.CatList)[0].CatId;
     return book;
 }
 
@@ -222,6 +225,32 @@ TEST(VCardExport, CardAsWritten) {
         EXPECT_TRUE(old.contains(line)) << line;
     // Bank details only when asked for.
     EXPECT_FALSE(v4.contains("1234567890"));
+}
+
+// A text that begins with U+FEFF keeps it, in a name and in the messenger handles that the
+// 4.0 export writes percent-encoded.
+TEST(VCardExport, LeadingByteOrderMarkComesBack) {
+    TProjectOptions book;
+    SetNewBookDefaults(book);
+    TAddressEntry& a = book.AddressList->Add();
+    a.CategoryId = (*book.CatList)[0].CatId;
+    const QString marked = QStringLiteral("\uFEFF12345");
+    a.LastName = marked;
+    a.ICQ = marked;
+    a.YAHOO = marked;
+    for (const TVCardVersion version : {TVCardVersion::V40, TVCardVersion::V30}) {
+        TVCardExportOptions options;
+        options.Version = version;
+        TVCardImportPlan plan;
+        QString error;
+        ASSERT_TRUE(PlanVCardImport(WriteVCards(book, VCardExportAll(book), options), *book.CatList,
+                                    kGerman, plan, error));
+        ASSERT_EQ(plan.Addresses.size(), 1);
+        const TAddressEntry& back = *plan.Addresses[0].Entry;
+        EXPECT_EQ(back.LastName.ToString(), marked);
+        EXPECT_EQ(back.ICQ.ToString(), marked);
+        EXPECT_EQ(back.YAHOO.ToString(), marked);
+    }
 }
 
 TEST(VCardExport, SameBookSameBytesAndUidsUnique) {
@@ -340,8 +369,11 @@ TEST_P(VCardForeignReader, VobjectSeesTheBook) {
             EXPECT_EQ(code.isEmpty() ? town : code + u' ' + town, a.Location);
         }
         EXPECT_EQ(card["categories"].toArray(), QJsonArray({CategoryName(book, a.CategoryId)}));
+        // Every line break of the comment is one "\n" in the card.
         EXPECT_EQ(card["note"].toArray(),
-                  a.Comment.isEmpty() ? QJsonArray() : QJsonArray({a.Comment.ToString()}));
+                  a.Comment.isEmpty()
+                      ? QJsonArray()
+                      : QJsonArray({a.Comment.ToString().replace(QStringLiteral("\r\n"), "\n")}));
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace vindera;
 
@@ -90,26 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"TelPrivate", "030 1"},
                   {"Comment", QStringLiteral("Erste Zeile\r\nZweite Zeile ä")}}},
         // A desktop address book: 3.0, folded, grouped, escaped, two addresses, categories.
-        CardCase{
-            "v30_folded_grouped",
-            Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Schmidt;Anna;;;\nFN:Anna Schmidt\n"
-                 "item1.TEL;type=HOME;type=VOICE:030 12\n 34\n"
-                 "item1.X-ABLabel:_$!<Home>!$_\n"
-                 "item2.EMAIL;type=INTERNET;type=WORK:anna@firma.de\n"
-                 "ADR;TYPE=WORK:;;Werkstr. 1;Köln;;50667;Deutschland\n"
-                 "ADR;TYPE=HOME:;;Gartenweg 2\\, Hinterhaus;Wien;;1010;Österreich\n"
-                 "NOTE:Zeile eins\\nZeile zwei\\, mit Komma\\; und Semi\n\tkolon \\\\ Ende\n"
-                 "CATEGORIES:Familie,Freunde\nEND:VCARD\n"),
-            {{"LastName", "Schmidt"},
-             {"FirstName", "Anna"},
-             {"TelPrivate", "030 1234"},
-             {"BEmail", "anna@firma.de"},
-             {"Street", "Gartenweg 2, Hinterhaus"},
-             {"Location", QStringLiteral("1010 Wien, Österreich")},
-             {"Comment", QStringLiteral("Zeile eins\nZeile zwei, mit Komma; und Semikolon \\ Ende\n"
-                                        "Adresse (geschäftlich): Werkstr. 1, 50667 Köln\n"
-                                        "Weitere Kategorien: Freunde")}},
-            "Familie"},
+        CardCase{"v30_folded_grouped",
+                 Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Schmidt;Anna;;;\nFN:Anna Schmidt\n"
+                      "item1.TEL;type=HOME;type=VOICE:030 12\n 34\n"
+                      "item1.X-ABLabel:_$!<Home>!$_\n"
+                      "item2.EMAIL;type=INTERNET;type=WORK:anna@firma.de\n"
+                      "ADR;TYPE=WORK:;;Werkstr. 1;Köln;;50667;Deutschland\n"
+                      "ADR;TYPE=HOME:;;Gartenweg 2\\, Hinterhaus;Wien;;1010;Österreich\n"
+                      "NOTE:Zeile eins\\nZeile zwei\\, mit Komma\\; und Semi\n\tkolon \\\\ Ende\n"
+                      "CATEGORIES:Familie,Freunde\nEND:VCARD\n"),
+                 {{"LastName", "Schmidt"},
+                  {"FirstName", "Anna"},
+                  {"TelPrivate", "030 1234"},
+                  {"BEmail", "anna@firma.de"},
+                  {"Street", "Gartenweg 2, Hinterhaus"},
+                  {"Location", QStringLiteral("1010 Wien, Österreich")},
+                  {"Comment",
+                   QStringLiteral("Zeile eins\r\nZeile zwei, mit Komma; und Semikolon \\ Ende\r\n"
+                                  "Adresse (geschäftlich): Werkstr. 1, 50667 Köln\r\n"
+                                  "Weitere Kategorien: Freunde")}},
+                 "Familie"},
         // A web mail export: 4.0 with quoted type lists, PREF, tel: URIs and IMPP.
         CardCase{"v40_pref_and_impp",
                  Crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Peter Weber\nN:Weber;Peter;;Dr.;\n"
@@ -130,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ICQ", "12345"},
                   {"WebSite", "https://weber.example"},
                   {"OtherMessenger", "Jabber: peter@jabber.example"},
-                  {"Comment", QStringLiteral("Tel. geschäftlich: +49-221-1\nSkype: peter.w\n"
-                                             "Position: Leiter Einkauf\nTitel: Dr.")}},
+                  {"Comment", QStringLiteral("Tel. geschäftlich: +49-221-1\r\nSkype: peter.w\r\n"
+                                             "Position: Leiter Einkauf\r\nTitel: Dr.")}},
                  QString(),
                  QDate(1980, 12, 24)},
         CardCase{"birthday_without_year",
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"FirstName", "Maria Luisa"},
                   {"PEmail", "maria@example.es"},
                   {"BEmail", "m2@example.es"},
-                  {"Comment", "E-Mail: m3@example.es\nFirma: Ministerio"}}},
+                  {"Comment", "E-Mail: m3@example.es\r\nFirma: Ministerio"}}},
         // Windows-1252 without a word about it, lower case names, a photo.
         CardCase{"windows_1252_lower_case",
                  Crlf("begin:vcard\nversion:3.0\nn:J\xe4ger;G\xfcnther\ntel;type=cell;type=work:"
@@ -176,6 +178,238 @@ INSTANTIATE_TEST_SUITE_P(
                   {"OtherMessenger", "Skype: ida.ott"},
                   {"Comment", "Jabber: ida@jabber.de"}}}),
     [](const ::testing::TestParamInfo<CardCase>& info) { return info.param.Name; });
+
+// Files as phones and mail programs write them, each in the shape that went wrong: every
+// address the plan makes (every text field not named stays empty), the cards skipped, and
+// what the preview has to tell.
+struct FileCase {
+    const char* Name;
+    QByteArray Bytes;
+    std::vector<std::map<std::string, QString>> Addresses;
+    int Skipped = 0;
+    QStringList Preview; // lines the preview must show
+};
+
+// UTF-16LE with its byte-order mark, as some Windows programs save.
+QByteArray Utf16Le(const QString& text) {
+    QByteArray bytes("\xff\xfe");
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// The case's name, not its bytes, when one fails.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FileTable : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileTable, GivesTheRecords) {
+    const FileCase& c = GetParam();
+    TVCardImportPlan plan;
+    QString error;
+    TCatList categories;
+    ASSERT_TRUE(PlanVCardImport(c.Bytes, categories, kGerman, plan, error)) << error.toStdString();
+    EXPECT_EQ(plan.Cards, int(c.Addresses.size()) + c.Skipped);
+    EXPECT_EQ(plan.Skipped.size(), c.Skipped)
+        << (plan.Skipped.isEmpty() ? std::string() : plan.Skipped[0].Reason.toStdString());
+    ASSERT_EQ(plan.Addresses.size(), qsizetype(c.Addresses.size()));
+    for (std::size_t i = 0; i < c.Addresses.size(); ++i) {
+        for (const TAddressTextField& field : AddressTextFields()) {
+            const auto it = c.Addresses[i].find(field.Name);
+            const QString expected = it == c.Addresses[i].end() ? QString() : it->second;
+            EXPECT_EQ((plan.Addresses[qsizetype(i)].Entry->*field.Member).ToString(), expected)
+                << "address " << i << " field " << field.Name;
+        }
+    }
+    const QStringList preview = VCardPlanSummary(plan, VCardImportCategoryName(), categories);
+    for (const QString& line : c.Preview)
+        EXPECT_TRUE(preview.contains(line)) << line.toStdString() << "\nin\n"
+                                            << preview.join(u'\n').toStdString();
+    // Warnings only where the case expects them.
+    for (const QString& warning :
+         {QStringLiteral("Unbekannter Zeichensatz"), QStringLiteral("Zeilen ohne Doppelpunkt")}) {
+        const auto starts = [&](const QString& line) { return line.startsWith(warning); };
+        if (std::none_of(c.Preview.begin(), c.Preview.end(), starts))
+            EXPECT_TRUE(std::none_of(preview.begin(), preview.end(), starts))
+                << preview.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhonesAndMailPrograms, FileTable,
+    ::testing::Values(
+        // A fold between the two bytes of "л" is joined before decoding; the card after it
+        // is still read as UTF-8.
+        FileCase{"fold_inside_a_utf8_character",
+                 Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Petrow;Iwan\nNOTE:\xd0\n \xbb\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nN:M\xc3\xbcller;J\xc3\xbcrgen\nEND:VCARD\n"),
+                 {{{"LastName", "Petrow"}, {"FirstName", "Iwan"}, {"Comment", "л"}},
+                  {{"LastName", "Müller"}, {"FirstName", "Jürgen"}}}},
+        // Two files run together: the bytes of each value tell, not those of the file.
+        FileCase{"windows_1252_and_utf8_in_one_file",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\nN:J\xe4ger;G\xfcnther\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nN:M\xc3\xbcller;J\xc3\xbcrgen\nEND:VCARD\n"),
+                 {{{"LastName", "Jäger"}, {"FirstName", "Günther"}},
+                  {{"LastName", "Müller"}, {"FirstName", "Jürgen"}}}},
+        // Japanese phones: Shift_JIS, where the second byte of "表" is a backslash that must
+        // not escape the ';' after it, folded inside a character, and quoted-printable.
+        FileCase{"shift_jis",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=SHIFT_JIS:\x88\xc0\x95\x5c;\x89\xd4\x8e"
+                      "q\nNOTE;CHARSET=SHIFT_JIS:\x88\xc0\x95\n \x5c\x20\x89\xd4\x8eq\n"
+                      "TITLE;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=88=C0=93=A1\n"
+                      "END:VCARD\n"),
+                 {{{"LastName", "安表"},
+                   {"FirstName", "花子"},
+                   {"Comment", "安表 花子\r\nPosition: 安藤"}}}},
+        FileCase{"other_declared_charsets",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=EUC-JP:\xb0\xc2\xc6\xa3;A\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=GB18030:\xc4\xe3\xba\xc3;B\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=BIG5:\xa7"
+                      "A\xa6n;C\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=KOI8-R:\xf0\xd2\xc9\xd7\xc5\xd4;D\n"
+                      "END:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:"
+                      "=A3=F3d=BC;E\nEND:VCARD\n"),
+                 {{{"LastName", "安藤"}, {"FirstName", "A"}},
+                  {{"LastName", "你好"}, {"FirstName", "B"}},
+                  {{"LastName", "你好"}, {"FirstName", "C"}},
+                  {{"LastName", "Привет"}, {"FirstName", "D"}},
+                  {{"LastName", "Łódź"}, {"FirstName", "E"}}}},
+        // Read as if none were named, and the preview says so.
+        FileCase{"unknown_charset",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=X-UNBEKANNT:M\xc3\xbcller;Anna\n"
+                      "NOTE;CHARSET=X-UNBEKANNT:Gr\xfc\xdf\x65\nEND:VCARD\n"),
+                 {{{"LastName", "Müller"}, {"FirstName", "Anna"}, {"Comment", "Grüße"}}},
+                 0,
+                 {QStringLiteral("Unbekannter Zeichensatz, als UTF-8 oder Windows-1252 gelesen: "
+                                 "X-UNBEKANNT (2)")}},
+        // A declared UTF-8 is trusted: a bad byte is one replacement character.
+        FileCase{"declared_utf8_with_a_bad_byte",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\n"
+                      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=91=C3=91=80;Ana\n"
+                      "NOTE;CHARSET=UTF-8:Gr\xc3\xbc\xdf\n"
+                      "END:VCARD\n"),
+                 {{{"LastName", "ÑÑ\uFFFD"}, {"FirstName", "Ana"}, {"Comment", "Grü\uFFFD"}}}},
+        // A BlackBerry's photo with a surplus '=', a broken picture and a damaged UID: none
+        // of them is kept, so none costs its card.
+        FileCase{"damaged_values_the_import_throws_away",
+                 Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Beere;Bernd\nORG:Brombeer AG\n"
+                      "TEL;WORK:0301\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQSkZJRg===\n\n"
+                      "UID;ENCODING=QUOTED-PRINTABLE:=ZZ\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nN:Bild;Kaputt\nPHOTO;ENCODING=b:@@@@\n"
+                      "END:VCARD\n"),
+                 {{{"LastName", "Beere"},
+                   {"FirstName", "Bernd"},
+                   {"TelBusiness", "0301"},
+                   {"Comment", "Firma: Brombeer AG"}},
+                  {{"LastName", "Bild"}, {"FirstName", "Kaputt"}}},
+                 0,
+                 {QStringLiteral("Fotos und andere Binärdaten übersprungen: 2")}},
+        FileCase{"group_on_begin_version_and_end",
+                 Crlf("home.BEGIN:VCARD\nhome.VERSION:3.0\nhome.N:Gruppe;Gerda\n"
+                      "home.TEL;TYPE=CELL:0172\nhome.END:VCARD\n"),
+                 {{{"LastName", "Gruppe"}, {"FirstName", "Gerda"}, {"MobilPrivate", "0172"}}}},
+        // Typed values take their slots first, whatever the order; untyped ones what is left.
+        FileCase{"untyped_mail_and_phone_after_typed_ones",
+                 Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Post;Paula\nEMAIL:a@x.de\n"
+                      "EMAIL;TYPE=HOME:home@x.de\nEMAIL;TYPE=WORK:work@x.de\nTEL:111\n"
+                      "TEL;TYPE=HOME:222\nTEL;TYPE=WORK:333\nTEL;VOICE:444\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nN:Ohne;Typ\nEMAIL:eins@x.de\nTEL:555\n"
+                      "EMAIL:zwei@x.de\nTEL:666\nEND:VCARD\n"),
+                 {{{"LastName", "Post"},
+                   {"FirstName", "Paula"},
+                   {"PEmail", "home@x.de"},
+                   {"BEmail", "work@x.de"},
+                   {"TelPrivate", "222"},
+                   {"TelBusiness", "333"},
+                   {"Comment", "E-Mail: a@x.de\r\nTelefon: 111\r\nTelefon: 444"}},
+                  {{"LastName", "Ohne"},
+                   {"FirstName", "Typ"},
+                   {"PEmail", "eins@x.de"},
+                   {"BEmail", "zwei@x.de"},
+                   {"TelPrivate", "555"},
+                   {"TelBusiness", "666"}}},
+                 0,
+                 {QStringLiteral("In den Kommentar übernommen: E-Mail (1), Telefon (2)")}},
+        // A delivery label stands for the address when no ADR of its type has it, and goes
+        // into the comment when one has.
+        FileCase{
+            "label",
+            Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Etikett;Erna\n"
+                 "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:Hauptstr. 5=0D=0AHinterhaus=0D=0A=\n"
+                 "50667 K=C3=B6ln=0D=0ADeutschland\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:3.0\nN:Doppelt;Dora\nADR;TYPE=HOME:;;Weg 1;Bonn;;53111;\n"
+                 "LABEL;TYPE=HOME:Weg 1\\n53111 Bonn\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:2.1\nN:Fern;Fritz\nADR;HOME:;;Weg 2;Bonn;;53111\n"
+                 "LABEL;WORK;ENCODING=QUOTED-PRINTABLE:100 Waters Edge=0D=0ABaytown, LA "
+                 "30314=0D=0AUnited States of America\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:3.0\nN:Kurz;Karl\nLABEL:Beim Bahnhof\\nlinks\n"
+                 "END:VCARD\n"),
+            {{{"LastName", "Etikett"},
+              {"FirstName", "Erna"},
+              {"Street", "Hauptstr. 5, Hinterhaus"},
+              {"Location", "50667 Köln"}},
+             {{"LastName", "Doppelt"},
+              {"FirstName", "Dora"},
+              {"Street", "Weg 1"},
+              {"Location", "53111 Bonn"},
+              {"Comment", "Anschrift: Weg 1, 53111 Bonn"}},
+             {{"LastName", "Fern"},
+              {"FirstName", "Fritz"},
+              {"Street", "Weg 2"},
+              {"Location", "53111 Bonn"},
+              {"Comment", "Adresse (geschäftlich): 100 Waters Edge, Baytown, LA 30314, "
+                          "United States of America"}},
+             {{"LastName", "Kurz"},
+              {"FirstName", "Karl"},
+              {"Comment", "Anschrift: Beim Bahnhof, links"}}}},
+        // A 2.1 writer's backslash at the end of a line: the next line, which names no
+        // property, goes on with the value. Other such lines are told in the preview.
+        FileCase{
+            "lines_without_a_colon",
+            Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Strich;Stefan\nADR;HOME:;;Line one\\\n"
+                 "Line two;Hamburg;;20000;\n# Kommentar\nTEL;HOME:040 1\nEND:VCARD\n"),
+            {{{"LastName", "Strich"},
+              {"FirstName", "Stefan"},
+              {"Street", "Line one\nLine two"},
+              {"Location", "20000 Hamburg"},
+              {"TelPrivate", "040 1"}}},
+            0,
+            {QStringLiteral("Zeilen ohne Doppelpunkt ausgelassen: 1 (die erste ist Zeile 6)")}},
+        // A phone's export whose line ends went through a conversion twice: CR CR LF.
+        FileCase{"line_ends_converted_twice",
+                 "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doppel;Dieter\r\r\nNOTE:erste H\r\r\n "
+                 "\xc3\xa4lfte\r\r\nEND:VCARD\r\r\n",
+                 {{{"LastName", "Doppel"}, {"FirstName", "Dieter"}, {"Comment", "erste Hälfte"}}}},
+        // A file read as a whole: folds and quoted-printable in its charset still work.
+        FileCase{
+            "utf16_file",
+            Utf16Le(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Wei\u00df;Wanda\r\n"
+                                   "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Gr=FC=DFe\r\n"
+                                   "  und mehr\r\nEND:VCARD\r\n")),
+            {{{"LastName", "Weiß"}, {"FirstName", "Wanda"}, {"Comment", "Grüße und mehr"}}}},
+        // The record's comment separates its lines with CR LF, whatever the card wrote.
+        FileCase{
+            "line_breaks_of_the_comment",
+            Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Zeile;Zora\nNOTE:Zeile 1\\nZeile 2\\n\\nZeile 4\n"
+                 "TITLE:Chefin\\nVorstand\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:2.1\nN:Alt;Anton\n"
+                 "NOTE;ENCODING=QUOTED-PRINTABLE:a=0Ab=0Dc=0D=0Ad\nEND:VCARD\n"),
+            {{{"LastName", "Zeile"},
+              {"FirstName", "Zora"},
+              {"Comment", "Zeile 1\r\nZeile 2\r\n\r\nZeile 4\r\nPosition: Chefin\r\nVorstand"}},
+             {{"LastName", "Alt"}, {"FirstName", "Anton"}, {"Comment", "a\r\nb\r\nc\r\nd"}}}},
+        // An empty FN is how a card says it names nobody: still an address. Without FN and
+        // without anything to keep, a card is left out.
+        FileCase{"empty_card",
+                 Crlf("BEGIN:VCARD\nVERSION:4.0\nFN:\nN:;;;;\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:4.0\nUID:1\nEND:VCARD\n"),
+                 std::vector<std::map<std::string, QString>>(1), 1}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.Name; });
 
 TEST(VCardBirthday, EveryFormThatOccurs) {
     struct Case {
@@ -269,9 +503,11 @@ TEST(VCardHostile, BrokenCardsAreSkippedWhole) {
         {"quoted_printable_cut_short",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:M=F\r\nEND:VCARD\r\n",
          "Quoted-Printable"},
-        {"broken_base64",
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bild;Kaputt\r\nPHOTO;ENCODING=b:@@@@\r\nEND:VCARD\r\n",
-         "Base64"},
+        // A property the import keeps in the comment: its damage costs the card.
+        {"broken_quoted_printable_of_a_kept_property",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Eigen;Schaft\r\n"
+         "X-ANDROID-CUSTOM;ENCODING=QUOTED-PRINTABLE:=ZZ\r\nEND:VCARD\r\n",
+         "Quoted-Printable-Wert (X-ANDROID-CUSTOM)"},
     };
     const QByteArray first = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Erste;A\r\nEND:VCARD\r\n";
     const QByteArray last = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Letzte;B\r\nEND:VCARD\r\n";

@@ -91,6 +91,23 @@ TEST_F(VCardCommandsTest, PreviewThenOneChangeOfTheBook) {
     EXPECT_TRUE(session.MustRebuildMenue());
 }
 
+// What the import had to guess or leave out is in the preview before anything changes.
+TEST_F(VCardCommandsTest, PreviewTellsOfUnknownCharsetsAndLinesLeftOut) {
+    const QString phone = dir.filePath("telefon.vcf");
+    WriteAll(phone, "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=X-KLINGONISCH:Worf;\r\n"
+                    "nur so eine Zeile\r\nEND:VCARD\r\n");
+    ScriptWizard(phone, "Kontakte", false);
+    main.VCardImport1->trigger();
+    const QStringList lines = preview.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Unbekannter Zeichensatz, als UTF-8 oder Windows-1252 gelesen: X-KLINGONISCH (1)")))
+        << preview.toStdString();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Zeilen ohne Doppelpunkt ausgelassen: 1 (die erste ist Zeile 4)")))
+        << preview.toStdString();
+    EXPECT_EQ(project.AddressList->Count(), 2);
+}
+
 TEST_F(VCardCommandsTest, CancelAfterThePreviewChangesNothing) {
     ScriptWizard(vcf, "Kontakte", false);
     main.VCardImport1->trigger();
