@@ -309,7 +309,18 @@ bool TCardDavClient::FetchCards(const QUrl& book, const QStringList& hrefs,
     const QString what = QStringLiteral("Abrufen der Karten");
     for (qsizetype first = 0; first < hrefs.size(); first += batch) {
         const QStringList part = hrefs.mid(first, batch);
-        const TDavResponse response = Request("REPORT", book, MultigetBody(part), {{"Depth", "1"}});
+        // Paths from the server's root: a relative href would be read against its root.
+        QStringList paths;
+        for (const QString& href : part) {
+            const QUrl url = CardUrl(book, href);
+            if (!url.isValid())
+                return Fail(
+                    TDavProblem::TKind::Answer,
+                    QStringLiteral("Die Karte %1 liegt außerhalb des Adressbuchs.").arg(href));
+            paths << url.path(QUrl::FullyEncoded);
+        }
+        const TDavResponse response =
+            Request("REPORT", book, MultigetBody(paths), {{"Depth", "1"}});
         if (!response.Ok())
             return Failed(response);
         TMultiStatus parsed;

@@ -291,9 +291,9 @@ TDavResponse TDavTransport::SendOnce(const TDavRequest& request) {
     const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() != body.size()) {
         response.Failure = TDavFailure::Network;
-        response.Message = QStringLiteral("Keine Verbindung zum Server %1: %2.")
-                               .arg(where, NetworkProblem(QNetworkReply::RemoteHostClosedError,
-                                                          QString()));
+        response.Message =
+            QStringLiteral("Keine Verbindung zum Server %1: %2.")
+                .arg(where, NetworkProblem(QNetworkReply::RemoteHostClosedError, QString()));
         return response;
     }
     response.Body = std::move(body);

@@ -16,6 +16,7 @@ unlimited without) are optional. Actions:
     {"redirect": "URL", "status": 302}  a redirect; "OTHER" in URL stands for the other host
     {"silent": true}                    never answers (until the client gives up)
     {"cut": true}                       the upstream's answer, broken off after half the body
+    {"drop": true}                      forwarded, then the connection closes without answer
     {"rewrite": [["regex", "replacement"], ...]}  the upstream's answer with these changes
 
 The rules file is read again whenever it changed. Each request (on both hosts) is appended
@@ -124,6 +125,10 @@ def make_handler(state, name):
             elif "redirect" in action:
                 target = action["redirect"].replace("OTHER", state.urls["OTHER"].rstrip("/"))
                 self.answer(action.get("status", 302), b"", {"Location": target})
+            elif "drop" in action:
+                self.forward(body)
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
             elif "cut" in action:
                 status, headers, data = self.forward(body)
                 self.send_response(status)
