@@ -17,6 +17,7 @@ unlimited without) are optional. Actions:
     {"silent": true}                    never answers (until the client gives up)
     {"cut": true}                       the upstream's answer, broken off after half the body
     {"drop": true}                      forwarded, then the connection closes without answer
+    {"hang": true}                      forwarded, then no answer ever comes
     {"rewrite": [["regex", "replacement"], ...]}  the upstream's answer with these changes
 
 The rules file is read again whenever it changed. Each request (on both hosts) is appended
@@ -125,6 +126,10 @@ def make_handler(state, name):
             elif "redirect" in action:
                 target = action["redirect"].replace("OTHER", state.urls["OTHER"].rstrip("/"))
                 self.answer(action.get("status", 302), b"", {"Location": target})
+            elif "hang" in action:
+                self.forward(body)
+                state.stop.wait(300)
+                self.close_connection = True
             elif "drop" in action:
                 self.forward(body)
                 self.close_connection = True
