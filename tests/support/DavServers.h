@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace vindera {
@@ -146,6 +147,26 @@ inline QUrl NewAddressBook(TServerKind kind, const QString& displayName = QStrin
         transport.Send({"MKCOL", book, body, {{"Content-Type", "application/xml; charset=utf-8"}}});
     EXPECT_EQ(made.Status, 201) << made.Message.toStdString() << made.Body.toStdString();
     return book;
+}
+
+// An address book of Radicale's with count cards, written straight into its storage (much
+// faster than as many PUTs); card i is made by card(i) and stored as "card-i.vcf".
+inline QUrl AddressBookOnDisk(int count, const std::function<QByteArray(int)>& card) {
+    const QString name =
+        QStringLiteral("disk-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir folder(DavServers().Folder + QStringLiteral("/radicale/storage/collection-root/erika/") +
+                name);
+    EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QFile props(folder.filePath(QStringLiteral(".Radicale.props")));
+    EXPECT_TRUE(props.open(QIODevice::WriteOnly));
+    props.write(R"({"D:displayname": "Platte", "tag": "VADDRESSBOOK"})");
+    props.close();
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder.filePath(QStringLiteral("card-%1.vcf").arg(i)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(card(i));
+    }
+    return HomeOf(TServerKind::Radicale).resolved(QUrl(name + QLatin1Char('/')));
 }
 
 // tests/sync/fake_dav.py: in front of upstream (or of nothing), over https with the test

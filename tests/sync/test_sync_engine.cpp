@@ -559,6 +559,55 @@ TEST_P(SyncEngineTest, ARunBrokenOffIsCompletedWithoutDuplicates) {
     EXPECT_EQ(OnServer().size(), 5u);
 }
 
+TEST_P(SyncEngineTest, AFirstUploadTakesAPutPerCardAndFewOtherRequests) {
+    for (int i = 0; i < 40; ++i)
+        Add(i % 2 ? kPrivat : kBusiness, QStringLiteral("Name%1").arg(i), QStringLiteral("V"),
+            QStringLiteral("0221 %1").arg(i));
+    const TSyncReport report = SyncOk();
+    EXPECT_EQ(report.Server, (TSyncCounts{40, 0, 0}));
+    EXPECT_GE(report.Requests, 40);
+    EXPECT_LE(report.Requests, 40 + 10);
+    EXPECT_EQ(OnServer().size(), 40u);
+}
+
+// A first pull fetches the cards in batches: the listing and one request per 500 cards.
+TEST(SyncEngineRequests, AFirstPullOfManyCardsTakesFewRequests) {
+    CoreApp();
+    const QUrl book = AddressBookOnDisk(1001, [](int i) {
+        return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-%1\r\nN:Name%1;Vorname;;;\r\n"
+                              "FN:Vorname Name%1\r\nTEL;TYPE=HOME,VOICE:0221 %1\r\nEND:VCARD\r\n")
+            .arg(i)
+            .toUtf8();
+    });
+    TDavServer login = ServerLogin(TServerKind::Radicale);
+    login.Url = book;
+    TDavTransport transport(login);
+    TCardDavClient client(transport);
+    TProjectOptions project;
+    SetNewBookDefaults(project);
+    TSyncState state;
+    state.Settings.AddressBook = book;
+    TSyncEngine engine(
+        project, state, client,
+        [](QByteArray& digest, QString&) {
+            digest = "geschrieben";
+            return true;
+        },
+        [](const TSyncState&, QString&) { return true; });
+    TSyncReport report;
+    QString message;
+    ASSERT_EQ(engine.Run({}, "gelesen", report, message), TSyncResult::Done)
+        << message.toStdString();
+    EXPECT_EQ(report.Local, (TSyncCounts{1001, 0, 0}));
+    EXPECT_EQ(report.Requests, 1 + 3);
+    EXPECT_EQ(project.AddressList->Count(), 1001);
+    EXPECT_EQ(state.Cards.size(), 1001);
+
+    ASSERT_EQ(engine.Run({}, "geschrieben", report, message), TSyncResult::Done);
+    EXPECT_EQ(report.Requests, 1);
+    EXPECT_EQ(report.Local, (TSyncCounts{}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncEngineTest,
                          ::testing::Values(TServerKind::Radicale, TServerKind::Xandikos),
                          [](const auto& info) { return std::string(ServerName(info.param)); });
