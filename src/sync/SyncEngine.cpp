@@ -525,9 +525,12 @@ struct TSyncEngine::TRun {
         // Cards the server changed or has new; records not paired yet by name, for those
         // that are new to both sides.
         QMultiHash<QString, int> unpaired;
+        QMultiHash<QByteArray, int> unpairedAlike; // the very values: a record pulled before
         for (int r = int(Records.size()) - 1; r >= 0; --r)
-            if (Records[std::size_t(r)].Card < 0)
+            if (Records[std::size_t(r)].Card < 0) {
                 unpaired.insert(NameKey(Records[std::size_t(r)].Values), r);
+                unpairedAlike.insert(Records[std::size_t(r)].Digest, r);
+            }
         QSet<int> seen;
         for (const TFetched& f : fetched) {
             const QString key = TCardDavClient::HrefKey(Book, f.Href);
@@ -563,8 +566,16 @@ struct TSyncEngine::TRun {
             TCard& card = Cards[std::size_t(c)];
             TakeServerText(card, f);
             int match = -1;
+            const QByteArray digest = f.Card.Values.Digest();
+            for (auto it = unpairedAlike.find(digest);
+                 it != unpairedAlike.end() && it.key() == digest; ++it)
+                if (Records[std::size_t(it.value())].Card < 0) {
+                    match = it.value();
+                    break;
+                }
             const QString name = NameKey(f.Card.Values);
-            for (auto it = unpaired.find(name); it != unpaired.end() && it.key() == name; ++it)
+            for (auto it = unpaired.find(name);
+                 match < 0 && it != unpaired.end() && it.key() == name; ++it)
                 if (Records[std::size_t(it.value())].Card < 0 &&
                     SamePerson(Records[std::size_t(it.value())].Values, f.Card.Values)) {
                     match = it.value();

@@ -70,9 +70,12 @@ protected:
                 digest = TSyncEngine::FileDigest(path);
                 return true;
             },
-            [&](const TSyncState&, QString&) {
+            [&](const TSyncState&, QString& error) {
                 ++stateSaves;
-                return true;
+                if (failStateSaves)
+                    error =
+                        QStringLiteral("Die Synchronisationsdatei kann nicht geschrieben werden.");
+                return !failStateSaves;
             });
         const TSyncResult result =
             engine.Run(options, TSyncEngine::FileDigest(path), report, message);
@@ -196,6 +199,7 @@ protected:
     TSyncState state;
     QString message;
     int bookSaves = 0, stateSaves = 0;
+    bool failStateSaves = false;
     std::unique_ptr<TDavTransport> other;
 };
 
@@ -568,6 +572,33 @@ TEST_P(SyncEngineTest, AFirstUploadTakesAPutPerCardAndFewOtherRequests) {
     EXPECT_GE(report.Requests, 40);
     EXPECT_LE(report.Requests, 40 + 10);
     EXPECT_EQ(OnServer().size(), 40u);
+}
+
+// The book was written but the sync file could not be: the next run finds the records it
+// pulled in the book and makes no second copy, even of a card with a name alone.
+TEST_P(SyncEngineTest, ASyncFileNotWrittenAfterTheBookLeavesNoDuplicates) {
+    for (int i = 0; i < 5; ++i)
+        Add(kPrivat, QStringLiteral("Name%1").arg(i), QStringLiteral("V"),
+            QStringLiteral("0221 %1").arg(i));
+    SyncOk();
+    Put(QStringLiteral("nur-name.vcf"),
+        QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:nur-name\r\nN:Namentlich;Nur;;;\r\n"
+                       "FN:Nur Namentlich\r\nEND:VCARD\r\n"));
+    EditOnServer(QStringLiteral("Name1"), QStringLiteral("^TEL.*$"),
+                 QStringLiteral("TEL;TYPE=HOME,VOICE:0221 dort"));
+    failStateSaves = true;
+    TSyncReport report;
+    EXPECT_EQ(Sync(report), TSyncResult::LocalProblem);
+    EXPECT_EQ(bookSaves, 1);
+    EXPECT_EQ(project.AddressList->Count(), 6);
+
+    failStateSaves = false;
+    const TSyncReport again = SyncOk();
+    EXPECT_EQ(again.ConflictCopies, 0);
+    EXPECT_EQ(again.Server, (TSyncCounts{}));
+    EXPECT_EQ(project.AddressList->Count(), 6);
+    EXPECT_EQ(OnServer().size(), 6u);
+    EXPECT_EQ(Find(QStringLiteral("Name1"))->TelPrivate, QStringLiteral("0221 dort"));
 }
 
 // A first pull fetches the cards in batches: the listing and one request per 500 cards.
