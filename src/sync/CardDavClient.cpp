@@ -63,6 +63,7 @@ bool TCardDavClient::Fail(TDavProblem::TKind kind, const QString& message) {
 
 bool TCardDavClient::Failed(const TDavResponse& response) {
     FProblem.CertificateSha256 = response.CertificateSha256;
+    FProblem.Failure = response.Failure;
     return Fail(TDavProblem::TKind::Unreachable, response.Message);
 }
 
@@ -113,16 +114,29 @@ bool TCardDavClient::Discover(const QUrl& start, QVector<TAddressBookInfo>& book
     const QString path = start.path();
     const QUrl wellKnown = start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
     const bool root = path.isEmpty() || path == QLatin1String("/");
+    // A well-known address that leads to another host is not followed; the given address
+    // may still be the right one.
+    TDavProblem refused;
     for (const QUrl& url : root ? QList<QUrl>{wellKnown, start} : QList<QUrl>{start, wellKnown}) {
         bool found = false;
-        if (!FindPrincipalBooks(url, books, found))
-            return false;
+        if (!FindPrincipalBooks(url, books, found)) {
+            if (url != wellKnown || FProblem.Failure != TDavFailure::Redirect)
+                return false;
+            refused = FProblem;
+            FProblem = TDavProblem();
+            continue;
+        }
         if (found)
             break;
     }
-    if (books.isEmpty())
+    if (books.isEmpty()) {
+        if (refused.Kind != TDavProblem::TKind::None) {
+            FProblem = refused;
+            return false;
+        }
         return Fail(TDavProblem::TKind::Answer,
                     QStringLiteral("Unter %1 wurde kein Adressbuch gefunden.").arg(Shown(start)));
+    }
     return true;
 }
 

@@ -63,6 +63,7 @@ struct TDavProblem {
         Answer,      // an answer that cannot be used
     };
     TKind Kind = TKind::None;
+    TDavFailure Failure = TDavFailure::None; // for Unreachable: why
     QString Message;
     QByteArray CertificateSha256; // a refused certificate's fingerprint
 };

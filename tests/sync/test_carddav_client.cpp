@@ -185,6 +185,35 @@ TEST(CardDavRadicale, TellsAWrongPasswordAndAMissingAddressBookApart) {
     EXPECT_TRUE(his.Problem().Message.contains(QStringLiteral("kein Adressbuch")));
 }
 
+// A well-known address that points to another host is not followed; the server's root
+// still leads to the address books.
+TEST(CardDavRadicale, FindsTheBooksPastAWellKnownAddressThatLeadsElsewhere) {
+    CoreApp();
+    const QUrl book = NewAddressBook(TServerKind::Radicale, QStringLiteral("Umweg"));
+    TFakeDav fake(DavServers().Radicale);
+    fake.SetRules(
+        R"([{"path": "^/.well-known/", "action": {"redirect": "OTHER/dav/", "status": 301}}])");
+    TDavServer login = ServerLogin(TServerKind::Radicale);
+    login.Url = fake.Main();
+    TDavTransport transport(login);
+    TCardDavClient client(transport);
+    QVector<TAddressBookInfo> books;
+    ASSERT_TRUE(client.Discover(fake.Main(), books)) << client.Problem().Message.toStdString();
+    EXPECT_TRUE(std::any_of(books.begin(), books.end(), [&](const TAddressBookInfo& info) {
+        return info.Url.path() == book.path() && info.DisplayName == QLatin1String("Umweg");
+    }));
+    for (const QJsonObject& request : fake.Log())
+        EXPECT_EQ(request.value("server").toString(), QLatin1String("main"));
+
+    // Where the root leads nowhere either, the refused redirect is what the user hears of.
+    fake.SetRules(
+        R"([{"path": "^/.well-known/", "action": {"redirect": "OTHER/dav/", "status": 301}},
+                      {"path": "^/$", "action": {"status": 404}}])");
+    EXPECT_FALSE(client.Discover(fake.Main(), books));
+    EXPECT_TRUE(client.Problem().Message.contains(QStringLiteral("nicht gefolgt")))
+        << client.Problem().Message.toStdString();
+}
+
 TEST(CardDavRadicale, ATokenTheServerForgotAsksForAFullListing) {
     CoreApp();
     const QUrl book = NewAddressBook(TServerKind::Radicale);
