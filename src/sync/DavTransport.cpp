@@ -1,16 +1,20 @@
 #include "sync/DavTransport.h"
 
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
 
+#include <iterator>
 #include <memory>
 
 namespace vindera {
@@ -150,6 +154,9 @@ TDavResponse TDavTransport::Send(const TDavRequest& request) {
             return response;
         }
         response = SendOnce(current);
+        // A challenge for Digest: answered once (two requests, both counted).
+        if (response.Ok() && response.Status == 401 && TakeChallenge(response))
+            response = SendOnce(current);
         if (!response.Ok() || !IsRedirect(response.Status))
             return response;
         const QUrl target =
@@ -174,6 +181,116 @@ TDavResponse TDavTransport::Send(const TDavRequest& request) {
     }
 }
 
+namespace {
+
+// The parameters of the Digest challenge among the header's ("Basic realm=..., Digest
+// realm="x", nonce="y", qop="auth""); empty when it has none.
+QMap<QByteArray, QByteArray> DigestChallenge(const QByteArray& header) {
+    QMap<QByteArray, QByteArray> params;
+    const qsizetype at = header.toLower().indexOf("digest ");
+    if (at < 0 || (at > 0 && header[at - 1] != ' ' && header[at - 1] != ','))
+        return params;
+    qsizetype i = at + 7;
+    while (i < header.size()) {
+        while (i < header.size() && (header[i] == ' ' || header[i] == ','))
+            ++i;
+        const qsizetype eq = header.indexOf('=', i);
+        const qsizetype space = header.indexOf(' ', i);
+        if (eq < 0 || (space >= 0 && space < eq))
+            break; // the next scheme
+        const QByteArray key = header.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        QByteArray value;
+        if (i < header.size() && header[i] == '"') {
+            for (++i; i < header.size() && header[i] != '"'; ++i) {
+                if (header[i] == '\\' && i + 1 < header.size())
+                    ++i;
+                value += header[i];
+            }
+            ++i;
+        } else {
+            while (i < header.size() && header[i] != ',')
+                value += header[i++];
+            value = value.trimmed();
+        }
+        params.insert(key, value);
+    }
+    return params;
+}
+
+QByteArray Quoted(const QByteArray& text) {
+    QByteArray quoted = text;
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+bool TDavTransport::TakeChallenge(const TDavResponse& response) {
+    if (FServer.User.isEmpty())
+        return false;
+    for (const auto& [name, value] : response.Headers) {
+        if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) != 0)
+            continue;
+        const QMap<QByteArray, QByteArray> challenge = DigestChallenge(value);
+        if (!challenge.contains("nonce"))
+            continue;
+        QByteArray algorithm = challenge.value("algorithm", "MD5").toUpper();
+        if (algorithm != "MD5" && algorithm != "MD5-SESS" && algorithm != "SHA-256" &&
+            algorithm != "SHA-256-SESS")
+            continue;
+        // A nonce we answered already, and not called stale: the login itself is wrong.
+        const bool stale = challenge.value("stale").toLower() == "true";
+        if (FDigest.Active && FDigest.Nonce == challenge.value("nonce") && !stale)
+            return false;
+        FDigest.Active = true;
+        FDigest.Realm = challenge.value("realm");
+        FDigest.Nonce = challenge.value("nonce");
+        FDigest.Opaque = challenge.value("opaque");
+        FDigest.Algorithm = algorithm;
+        FDigest.Qop = challenge.value("qop").split(',').contains("auth") ? "auth" : "";
+        FDigest.Count = 0;
+        return true;
+    }
+    return false;
+}
+
+QByteArray TDavTransport::Authorization(const TDavRequest& request) {
+    const QByteArray user = FServer.User.toUtf8(), password = FServer.Password.toUtf8();
+    if (!FDigest.Active)
+        return "Basic " + (user + ':' + password).toBase64();
+    const bool sha = FDigest.Algorithm.startsWith("SHA-256");
+    const auto hash = [sha](const QByteArray& data) {
+        return QCryptographicHash::hash(data,
+                                        sha ? QCryptographicHash::Sha256 : QCryptographicHash::Md5)
+            .toHex();
+    };
+    QByteArray uri = request.Url.path(QUrl::FullyEncoded).toUtf8();
+    if (request.Url.hasQuery())
+        uri += '?' + request.Url.query(QUrl::FullyEncoded).toUtf8();
+    quint32 random[4];
+    QRandomGenerator::system()->generate(std::begin(random), std::end(random));
+    const QByteArray cnonce =
+        QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
+    const QByteArray count = QByteArray::number(++FDigest.Count, 16).rightJustified(8, '0');
+    QByteArray ha1 = hash(user + ':' + FDigest.Realm + ':' + password);
+    if (FDigest.Algorithm.endsWith("-SESS"))
+        ha1 = hash(ha1 + ':' + FDigest.Nonce + ':' + cnonce);
+    const QByteArray ha2 = hash(request.Method + ':' + uri);
+    const QByteArray answer = FDigest.Qop.isEmpty()
+                                  ? hash(ha1 + ':' + FDigest.Nonce + ':' + ha2)
+                                  : hash(ha1 + ':' + FDigest.Nonce + ':' + count + ':' + cnonce +
+                                         ':' + FDigest.Qop + ':' + ha2);
+    QByteArray header = "Digest username=" + Quoted(user) + ", realm=" + Quoted(FDigest.Realm) +
+                        ", nonce=" + Quoted(FDigest.Nonce) + ", uri=" + Quoted(uri) +
+                        ", algorithm=" + FDigest.Algorithm + ", response=" + Quoted(answer);
+    if (!FDigest.Qop.isEmpty())
+        header += ", qop=" + FDigest.Qop + ", nc=" + count + ", cnonce=" + Quoted(cnonce);
+    if (!FDigest.Opaque.isEmpty())
+        header += ", opaque=" + Quoted(FDigest.Opaque);
+    return header;
+}
+
 TDavResponse TDavTransport::SendOnce(const TDavRequest& request) {
     TDavResponse response;
     response.Url = request.Url;
@@ -194,9 +311,7 @@ TDavResponse TDavTransport::SendOnce(const TDavRequest& request) {
         qt.setRawHeader(name, value);
     // Send() made sure this is the server's own origin.
     if (!FServer.User.isEmpty())
-        qt.setRawHeader(
-            "Authorization",
-            "Basic " + (FServer.User + QLatin1Char(':') + FServer.Password).toUtf8().toBase64());
+        qt.setRawHeader("Authorization", Authorization(request));
 
     std::unique_ptr<QNetworkReply> reply(
         FManager->sendCustomRequest(qt, request.Method, request.Body));

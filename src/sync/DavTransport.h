@@ -5,7 +5,8 @@
 // keep the credentials and the book's contents safe live here, below everything that builds
 // a request:
 // - https, or http to this machine only (127.0.0.0/8, ::1, localhost);
-// - the login goes only to the server's own origin; a redirect is followed (by hand: Qt turns
+// - the login (Basic, or Digest when the server asks for it) goes only to the server's own
+//   origin; a redirect is followed (by hand: Qt turns
 //   a redirected PROPFIND or REPORT into a GET) only within that origin, so never to another
 //   host and never from https to http, and at most a few times;
 // - a certificate the system does not trust is taken only when its SHA-256 fingerprint is the
@@ -96,13 +97,25 @@ public:
     static QByteArray ParseFingerprint(const QString& text);
 
 private:
+    // What a server that asks for Digest authentication (RFC 7616) said last.
+    struct TDigest {
+        bool Active = false;
+        QByteArray Realm, Nonce, Opaque, Algorithm, Qop;
+        quint32 Count = 0;
+    };
+
     TDavResponse SendOnce(const TDavRequest& request);
+    // The login for request: Basic until the server asked for Digest.
+    QByteArray Authorization(const TDavRequest& request);
+    // True when a 401 carries a Digest challenge worth answering.
+    bool TakeChallenge(const TDavResponse& response);
 
     TDavServer FServer;
     std::unique_ptr<QNetworkAccessManager> FManager;
     qint64 FMaxAnswer;
     int FTimeoutMs;
     int FRequests = 0;
+    TDigest FDigest;
 };
 
 } // namespace vindera

@@ -19,12 +19,17 @@ unlimited without) are optional. Actions:
     {"drop": true}                      forwarded, then the connection closes without answer
     {"hang": true}                      forwarded, then no answer ever comes
     {"rewrite": [["regex", "replacement"], ...]}  the upstream's answer with these changes
+    {"digest": {"user": U, "password": P, "algorithm": "MD5"}}  a server that takes only
+        Digest logins (qop auth): a request without a right one gets a challenge (a new nonce
+        after every "nonces" requests, default never); a right one goes upstream under Basic
 
 The rules file is read again whenever it changed. Each request (on both hosts) is appended
 to DIR/log as a JSON line: server, method, path, whether it carried Authorization.
 """
 
 import argparse
+import base64
+import hashlib
 import http.client
 import http.server
 import json
@@ -50,6 +55,8 @@ class State:
         self.used = []
         self.urls = {}
         self.stop = threading.Event()
+        self.nonce = 1
+        self.digest_uses = 0
 
     def rule_for(self, method, path):
         with self.lock:
@@ -77,6 +84,26 @@ class State:
         with self.lock:
             with open(os.path.join(self.folder, "log"), "a") as f:
                 f.write(json.dumps(entry) + "\n")
+
+
+def digest_params(header):
+    """The parameters of an Authorization: Digest header."""
+    if not header.lower().startswith("digest "):
+        return None
+    return dict((k.strip().lower(), v.strip().strip('"'))
+                for k, v in re.findall(r'([a-zA-Z]+)=("[^"]*"|[^,]*)', header[7:]))
+
+
+def digest_ok(params, method, path, spec, nonce):
+    if not params or params.get("nonce") != nonce or params.get("uri") != path:
+        return False
+    algorithm = spec.get("algorithm", "MD5")
+    h = (lambda text: hashlib.sha256(text.encode()).hexdigest()) if algorithm == "SHA-256" \
+        else (lambda text: hashlib.md5(text.encode()).hexdigest())
+    ha1 = h(f"{spec['user']}:fake:{spec['password']}")
+    ha2 = h(f"{method}:{path}")
+    expected = h(f"{ha1}:{nonce}:{params.get('nc')}:{params.get('cnonce')}:auth:{ha2}")
+    return params.get("response") == expected and params.get("username") == spec["user"]
 
 
 def make_handler(state, name):
@@ -126,6 +153,26 @@ def make_handler(state, name):
             elif "redirect" in action:
                 target = action["redirect"].replace("OTHER", state.urls["OTHER"].rstrip("/"))
                 self.answer(action.get("status", 302), b"", {"Location": target})
+            elif "digest" in action:
+                spec = action["digest"]
+                with state.lock:
+                    state.digest_uses += 1
+                    if spec.get("nonces") and state.digest_uses % spec["nonces"] == 0:
+                        state.nonce += 1
+                    nonce = f"nonce{state.nonce}"
+                params = digest_params(self.headers.get("Authorization", ""))
+                state.log({"server": name, "scheme": (self.headers.get("Authorization") or
+                                                       "none").split(" ")[0].lower()})
+                if not digest_ok(params, self.command, self.path, spec, nonce):
+                    stale = ', stale=true' if params and params.get("nonce") != nonce else ""
+                    challenge = (f'Digest realm="fake", nonce="{nonce}", qop="auth", '
+                                 f'algorithm={spec.get("algorithm", "MD5")}, opaque="op"{stale}')
+                    self.answer(401, b"", {"WWW-Authenticate": 'Basic realm="fake", ' + challenge})
+                    return
+                basic = base64.b64encode(f"{spec['user']}:{spec['password']}".encode()).decode()
+                self.headers.replace_header("Authorization", "Basic " + basic)
+                status, headers, data = self.forward(body)
+                self.answer(status, data, headers)
             elif "hang" in action:
                 self.forward(body)
                 state.stop.wait(300)

@@ -217,6 +217,51 @@ TEST_F(DavTransportFake, AStatusOfFailureIsAnAnswerForTheCallerToJudge) {
     EXPECT_FALSE(seen[1].value(QLatin1String("authorization")).toBool());
 }
 
+// A server that takes Digest logins only: the Basic login of the first request is refused
+// with a challenge, which is answered once; the requests after it carry Digest straight away.
+TEST_F(DavTransportFake, AnswersADigestChallengeOnce) {
+    const QString password = DavServers().Passwords.value("erika");
+    struct Case {
+        const char* Algorithm;
+        int Nonces; // a new nonce after this many requests; 0: never
+    };
+    for (const Case c : {Case{"MD5", 0}, Case{"SHA-256", 0}, Case{"MD5", 3}}) {
+        SCOPED_TRACE(c.Algorithm);
+        TFakeDav fake(DavServers().Radicale);
+        fake.SetRules(QStringLiteral(R"([{"action": {"digest": {"user": "erika", "password": "%1",
+                          "algorithm": "%2", "nonces": %3}}}])")
+                          .arg(password, QLatin1String(c.Algorithm))
+                          .arg(c.Nonces)
+                          .toUtf8());
+        TDavTransport transport({fake.Main(), QStringLiteral("erika"), password, {}});
+        const QUrl home = fake.Main().resolved(QUrl(QStringLiteral("/erika/")));
+        for (int i = 0; i < 4; ++i) {
+            const TDavResponse response = Propfind(transport, home);
+            ASSERT_TRUE(response.Ok()) << response.Message.toStdString();
+            EXPECT_EQ(response.Status, 207) << i;
+        }
+        QStringList schemes;
+        for (const QJsonObject& entry : fake.Log())
+            if (entry.contains(QLatin1String("scheme")))
+                schemes << entry.value("scheme").toString();
+        EXPECT_EQ(schemes.count(QStringLiteral("basic")), 1) << schemes.join(' ').toStdString();
+        EXPECT_EQ(transport.RequestCount(), schemes.size()) << "the challenge and its answer count";
+        if (c.Nonces == 0) {
+            EXPECT_EQ(schemes, QStringList({"basic", "digest", "digest", "digest", "digest"}));
+        }
+    }
+
+    // A wrong password: one answer to the challenge, then the refusal stands.
+    TFakeDav fake(DavServers().Radicale);
+    fake.SetRules(QStringLiteral(R"([{"action": {"digest": {"user": "erika", "password": "%1"}}}])")
+                      .arg(password)
+                      .toUtf8());
+    TDavTransport wrong({fake.Main(), QStringLiteral("erika"), QStringLiteral("falsch"), {}});
+    const TDavResponse refused = Propfind(wrong, fake.Main());
+    EXPECT_EQ(refused.Status, 401);
+    EXPECT_EQ(wrong.RequestCount(), 2);
+}
+
 TEST(DavTransportTls, TakesAnUntrustedCertificateOnlyWithItsConfirmedFingerprint) {
     CoreApp();
     const TDavServers& servers = DavServers();

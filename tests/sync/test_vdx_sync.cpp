@@ -272,6 +272,26 @@ TEST_F(VdxSyncTest, RefusesABookTheProgramHasOpenAndAWrongPassword) {
     EXPECT_TRUE(CardsOnServer().isEmpty());
 }
 
+// A server that takes Digest logins only: the first request of a run meets the challenge, and
+// both it and the answer count.
+TEST_F(VdxSyncTest, SyncsWithAServerThatWantsDigest) {
+    CreateBook();
+    UseServer(TServerKind::Radicale);
+    TFakeDav fake(DavServers().Radicale);
+    fake.SetRules(QStringLiteral(R"([{"action": {"digest": {"user": "erika", "password": "%1"}}}])")
+                      .arg(login.Password)
+                      .toUtf8());
+    addressBook = fake.Through(addressBook);
+    const VdxRun setup = Setup();
+    ASSERT_EQ(setup.exitCode, 0) << setup.err.toStdString();
+    const VdxRun first = Sync();
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(QStringLiteral("Server: 3 neu")));
+    const VdxRun again = Sync({"--verbose"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(RequestsOf(again), 2);
+}
+
 // Books of every version without sync settings: nothing about them changes, and no sync file
 // appears, when sync is asked for, when a setup fails, and when a first sync only uploads.
 TEST_F(VdxSyncTest, BooksOfEveryVersionStayByteForByte) {
