@@ -447,6 +447,9 @@ struct TSyncEngine::TRun {
                               .arg(card.Href, problem);
                 return false;
             }
+            // Cards there never land where the sync does not look.
+            if (one.Card.Values[TSyncField::Category] == ConflictCategory)
+                one.Card.Values[TSyncField::Category] = DefaultCategory;
             fetched.push_back(std::move(one));
         }
         return true;

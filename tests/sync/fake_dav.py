@@ -94,16 +94,16 @@ def digest_params(header):
                 for k, v in re.findall(r'([a-zA-Z]+)=("[^"]*"|[^,]*)', header[7:]))
 
 
-def digest_ok(params, method, path, spec, nonce):
+def digest_ok(params, method, path, login, nonce):
     if not params or params.get("nonce") != nonce or params.get("uri") != path:
         return False
-    algorithm = spec.get("algorithm", "MD5")
+    algorithm = login.get("algorithm", "MD5")
     h = (lambda text: hashlib.sha256(text.encode()).hexdigest()) if algorithm == "SHA-256" \
         else (lambda text: hashlib.md5(text.encode()).hexdigest())
-    ha1 = h(f"{spec['user']}:fake:{spec['password']}")
+    ha1 = h(f"{login['user']}:fake:{login['password']}")
     ha2 = h(f"{method}:{path}")
     expected = h(f"{ha1}:{nonce}:{params.get('nc')}:{params.get('cnonce')}:auth:{ha2}")
-    return params.get("response") == expected and params.get("username") == spec["user"]
+    return params.get("response") == expected and params.get("username") == login["user"]
 
 
 def make_handler(state, name):
@@ -154,22 +154,22 @@ def make_handler(state, name):
                 target = action["redirect"].replace("OTHER", state.urls["OTHER"].rstrip("/"))
                 self.answer(action.get("status", 302), b"", {"Location": target})
             elif "digest" in action:
-                spec = action["digest"]
+                login = action["digest"]
                 with state.lock:
                     state.digest_uses += 1
-                    if spec.get("nonces") and state.digest_uses % spec["nonces"] == 0:
+                    if login.get("nonces") and state.digest_uses % login["nonces"] == 0:
                         state.nonce += 1
                     nonce = f"nonce{state.nonce}"
                 params = digest_params(self.headers.get("Authorization", ""))
                 state.log({"server": name, "scheme": (self.headers.get("Authorization") or
                                                        "none").split(" ")[0].lower()})
-                if not digest_ok(params, self.command, self.path, spec, nonce):
+                if not digest_ok(params, self.command, self.path, login, nonce):
                     stale = ', stale=true' if params and params.get("nonce") != nonce else ""
                     challenge = (f'Digest realm="fake", nonce="{nonce}", qop="auth", '
-                                 f'algorithm={spec.get("algorithm", "MD5")}, opaque="op"{stale}')
+                                 f'algorithm={login.get("algorithm", "MD5")}, opaque="op"{stale}')
                     self.answer(401, b"", {"WWW-Authenticate": 'Basic realm="fake", ' + challenge})
                     return
-                basic = base64.b64encode(f"{spec['user']}:{spec['password']}".encode()).decode()
+                basic = base64.b64encode(f"{login['user']}:{login['password']}".encode()).decode()
                 self.headers.replace_header("Authorization", "Basic " + basic)
                 status, headers, data = self.forward(body)
                 self.answer(status, data, headers)

@@ -511,6 +511,16 @@ TEST_P(SyncEngineTest, OnlyTheChosenCategoriesGoUpAndNeverTheConflicts) {
     state.Settings.Categories.clear();
     EXPECT_EQ(SyncOk().Server, (TSyncCounts{1, 0, 0})) << "now Privat too, the copy never";
     EXPECT_EQ(OnServer().size(), 2u);
+
+    // A card that names the conflicts' category lands where the sync looks, and stays there.
+    Put(QStringLiteral("kopie.vcf"),
+        QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:kopie\r\nN:Fremd;Fritz;;;\r\n"
+                       "FN:Fritz Fremd\r\nCATEGORIES:Sync-Konflikte\r\nEND:VCARD\r\n"));
+    EXPECT_EQ(SyncOk().Local, (TSyncCounts{1, 0, 0}));
+    EXPECT_EQ(Names(QStringLiteral("Kontakte")), QStringList{"Fremd"});
+    const TSyncReport again = SyncOk();
+    EXPECT_EQ(again.Server, (TSyncCounts{}));
+    EXPECT_EQ(OnServer().size(), 3u);
 }
 
 // A program that keeps the sync file notes which card an edited record belongs to: no edit
