@@ -428,6 +428,22 @@ void ParseHead(TLine& line) {
     line.ValueAt = i + 1;
 }
 
+enum class TMarker { None, Begin, End };
+
+// "BEGIN:VCARD" or "END:VCARD" in any case, blanks around name and value allowed.
+TMarker MarkerOf(const QString& line) {
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0 ||
+        line.mid(colon + 1).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) != 0)
+        return TMarker::None;
+    const QString head = line.left(colon).trimmed();
+    if (head.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+        return TMarker::Begin;
+    if (head.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0)
+        return TMarker::End;
+    return TMarker::None;
+}
+
 // The card's lines between BEGIN and END, folding undone as the reader undoes it.
 std::vector<TLine> SplitLines(const QString& text) {
     QStringList physical;
@@ -441,6 +457,7 @@ std::vector<TLine> SplitLines(const QString& text) {
         start = i + 1;
     }
     std::vector<TLine> lines;
+    bool inside = false;
     for (qsizetype i = 0; i < physical.size();) {
         TLine line;
         line.Text = physical[i];
@@ -460,13 +477,16 @@ std::vector<TLine> SplitLines(const QString& text) {
         }
         if (line.Text.trimmed().isEmpty())
             continue;
-        const QString trimmed = line.Text.trimmed().toUpper();
-        if (trimmed.startsWith(QLatin1String("BEGIN")) ||
-            trimmed.startsWith(QLatin1String("END"))) {
-            const QString bare = QString(trimmed).remove(u' ');
-            if (bare == QLatin1String("BEGIN:VCARD") || bare == QLatin1String("END:VCARD"))
-                continue;
+        // Only what lies between the card's BEGIN and END, as the reader takes it.
+        const TMarker marker = MarkerOf(line.Text);
+        if (marker == TMarker::Begin) {
+            inside = true;
+            continue;
         }
+        if (marker == TMarker::End && inside)
+            break;
+        if (!inside)
+            continue;
         ParseHead(line);
         lines.push_back(std::move(line));
     }
@@ -569,8 +589,8 @@ QString RevisionText(const QDateTime& now, bool v4) {
 class TPatcher {
 public:
     TPatcher(const TVCard& card, const TCardMap& map, std::vector<TLine>& lines,
-             const std::vector<int>& lineOf)
-        : FCard(card), FMap(map), FLines(lines), FLineOf(lineOf) {}
+             const std::vector<int>& lineOf, QStringList& added)
+        : FCard(card), FMap(map), FLines(lines), FLineOf(lineOf), FAdded(added) {}
 
     bool Patch(const TSyncValues& wanted, bool newCard, const QDateTime& now, QString& problem) {
         const TSyncValues& had = FMap.Values;
@@ -675,12 +695,8 @@ private:
         line.Text = text;
         line.Changed = true;
     }
-    void Add(const QString& text) {
-        TLine line;
-        line.Text = text;
-        line.Changed = true;
-        FLines.push_back(std::move(line));
-    }
+    // New lines go after the card's own: the pointers into those stay valid.
+    void Add(const QString& text) { FAdded.append(text); }
     // The field's line gets value after its head (or goes when value is empty), a new line
     // with head when there was none.
     bool Set(int property, const QString& head, const QString& value, bool keepHead = true) {
@@ -849,24 +865,27 @@ private:
         TLine* line = LineOf(FMap.Source[std::size_t(TSyncField::OtherMessenger)], lost);
         if (lost)
             return false;
-        if (line)
-            line->Removed = true;
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            if (line)
+                line->Removed = true;
             return true;
+        }
+        QString written = QStringLiteral("X-VINDERA-MESSENGER:") + Escaped(text);
         const qsizetype colon = text.indexOf(QLatin1StringView(": "));
         if (colon > 0 && colon + 2 < text.size()) {
             const QString kind = text.left(colon), handle = text.mid(colon + 2);
             if (const QString property = MessengerPropertyOfKind(kind);
-                !FMap.V4 && !property.isEmpty()) {
-                Add(property + u':' + Escaped(handle));
-                return true;
-            }
-            if (const QString scheme = MessengerSchemeOfKind(kind); !scheme.isEmpty()) {
-                Add(QStringLiteral("IMPP:") + Impp(scheme, handle));
-                return true;
-            }
+                !FMap.V4 && !property.isEmpty())
+                written = property + u':' + Escaped(handle);
+            else if (const QString scheme = MessengerSchemeOfKind(kind); !scheme.isEmpty())
+                written = QStringLiteral("IMPP:") + Impp(scheme, handle);
         }
-        Add(QStringLiteral("X-VINDERA-MESSENGER:") + Escaped(text));
+        // In the place of the old one: a messenger the record has no room for, further down,
+        // must not come first.
+        if (line)
+            Replace(*line, GroupOf(*line) + written);
+        else
+            Add(written);
         return true;
     }
 
@@ -906,6 +925,7 @@ private:
     const TCardMap& FMap;
     std::vector<TLine>& FLines;
     const std::vector<int>& FLineOf;
+    QStringList& FAdded;
 };
 
 } // namespace
@@ -1066,7 +1086,8 @@ bool PatchCard(const QString& base, const QString& uid, const TSyncValues& wante
     TMapper(vcard, map).Map(defaultCategory);
     std::vector<TLine> lines = SplitLines(text);
     const std::vector<int> lineOf = AlignLines(vcard, lines);
-    if (!TPatcher(vcard, map, lines, lineOf).Patch(wanted, newCard, now, problem))
+    QStringList added;
+    if (!TPatcher(vcard, map, lines, lineOf, added).Patch(wanted, newCard, now, problem))
         return false;
     QByteArray out = "BEGIN:VCARD\r\n";
     for (const TLine& line : lines) {
@@ -1079,6 +1100,8 @@ bool PatchCard(const QString& base, const QString& uid, const TSyncValues& wante
             out += "\r\n";
         }
     }
+    for (const QString& line : added)
+        AppendContentLine(out, line);
     out += "END:VCARD\r\n";
     card = QString::fromUtf8(out);
     return true;

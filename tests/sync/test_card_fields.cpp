@@ -320,6 +320,43 @@ TEST_F(CardFields, AVersionFourCardGetsVersionFourLines) {
     EXPECT_TRUE(lines.contains(QStringLiteral("REV:20240517T103000Z")));
 }
 
+// Cases the fuzzer found: each once broke the way there and back.
+TEST_F(CardFields, KeepsItsShapeWhereTheCardIsUnusual) {
+    struct Case {
+        const char* Name;
+        QString Base;
+        std::function<void(TSyncValues&)> Change;
+        const char* MustNotContain;
+    };
+    const Case cases[] = {
+        {"a name from FN alone",
+         QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nFN:Erika Muster\r\nORG:AG\r\n"
+                        "NOTE:n\r\nEND:VCARD\r\n"),
+         [](TSyncValues& v) { v[TSyncField::LastName] = QStringLiteral("Schmidt"); }, nullptr},
+        {"a messenger the record has no room for further down",
+         QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:M;E;;;\r\nFN:E M\r\n"
+                        "IMPP:xmpp:erika@example.org\r\nX-SKYPE:erika\r\nEND:VCARD\r\n"),
+         [](TSyncValues& v) { v[TSyncField::OtherMessenger] = QStringLiteral("Skype: neu"); },
+         nullptr},
+        {"lines after the card's end",
+         QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:M;E;;;\r\nend:vcard\r\n"
+                        "TEL;TYPE=CELL:0170 danach\r\nEMAIL:danach@example.org\r\n"),
+         [](TSyncValues& v) { v[TSyncField::FirstName] = QStringLiteral("Erika"); }, "danach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSyncValues before = Read(c.Base);
+        EXPECT_EQ(Read(Patch(c.Base, before)), before);
+        TSyncValues wanted = before;
+        c.Change(wanted);
+        const QString card = Patch(c.Base, wanted);
+        EXPECT_EQ(Read(card), wanted) << card.toStdString();
+        if (c.MustNotContain) {
+            EXPECT_FALSE(card.contains(QLatin1String(c.MustNotContain))) << card.toStdString();
+        }
+    }
+}
+
 TEST_F(CardFields, RefusesWhatIsNotOneCardWithAUid) {
     const struct {
         const char* Name;
