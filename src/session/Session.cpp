@@ -7,6 +7,7 @@
 #include "storage/BookLock.h"
 #include "storage/CipherSet.h"
 #include "storage/SealedFile.h"
+#include "sync/SyncFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,12 +163,15 @@ void TSession::HoldBookLock(const QString& path) {
     FLock->Acquire(1000);
 }
 
+QString TSession::BookPath() const {
+    return FProject.FileName.isEmpty() ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
+                                       : FProject.FileName;
+}
+
 bool TSession::SaveAddressFile() {
     TBusy busy(FUi);
     emit aboutToSave();
-    const QString path = FProject.FileName.isEmpty()
-                             ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
-                             : FProject.FileName;
+    const QString path = BookPath();
     TSaveOptions options;
     options.Cipher = FOptions.DefaultCrypt;
     options.CreateBAKFiles = FOptions.CreateBAKFiles;
@@ -250,6 +254,11 @@ void TSession::Passwortndern1Click() {
         return;
     }
     SetChanged(false);
+    // The sync file is under the book's password: it goes along, at least as strong as a
+    // sealed book.
+    QString syncProblem;
+    if (!RekeySyncFile(BookPath(), old, newPassword, DefaultKdfParams(), syncProblem))
+        Say(syncProblem, QString(), mkWarning, mbtOK);
     Say(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
 }
 

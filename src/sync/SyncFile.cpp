@@ -277,4 +277,25 @@ bool WriteSyncFile(const QString& path, const TSyncState& state, const TSyncFile
     return true;
 }
 
+bool RekeySyncFile(const QString& bookPath, const QString& oldPassword, const QString& newPassword,
+                   const TKdfParams& params, QString& problem) {
+    const QString path = SyncFilePathOf(bookPath);
+    if (!QFileInfo::exists(path))
+        return true;
+    TSyncState state;
+    TSyncFileKey old;
+    if (const TSyncFileStatus status = ReadSyncFile(path, oldPassword, state, old);
+        status != TSyncFileStatus::Opened) {
+        problem = SyncFileStatusMessage(status, path);
+        return false;
+    }
+    TSyncFileKey key;
+    if (!MakeSyncFileKey(newPassword, params, key)) {
+        problem = QStringLiteral("Die Synchronisationsdatei %1 kann nicht verschlüsselt werden.")
+                      .arg(path);
+        return false;
+    }
+    return WriteSyncFile(path, state, key, problem);
+}
+
 } // namespace vindera

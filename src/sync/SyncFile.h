@@ -119,4 +119,10 @@ TSyncFileStatus ReadSyncFile(const QString& path, const QString& password, TSync
 bool WriteSyncFile(const QString& path, const TSyncState& state, const TSyncFileKey& key,
                    QString& error);
 
+// After the book's password changed: the book's sync file, when it has one, is written anew
+// under the new password (a new salt, params). False, with a German message, when there is
+// one that cannot be read with the old password or written.
+bool RekeySyncFile(const QString& bookPath, const QString& oldPassword, const QString& newPassword,
+                   const TKdfParams& params, QString& problem);
+
 } // namespace vindera
