@@ -36,7 +36,7 @@ bench: deps
 fuzz: deps
 	@scripts/install-fuzz-deps
 	@CC=clang CXX=clang++ cmake -S . -B fuzz-build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVINDERA_FUZZ=ON >/dev/null
-	@cmake --build fuzz-build -j $(JOBS) --target fuzz_payload fuzz_decrypt fuzz_capi fuzz_csv_import fuzz_phone_book fuzz_vcard
+	@cmake --build fuzz-build -j $(JOBS) --target fuzz_payload fuzz_decrypt fuzz_capi fuzz_csv_import fuzz_phone_book fuzz_vcard fuzz_sync_card fuzz_dav_xml
 
 clean:
 	rm -rf $(BUILD_DIR) build-bench fuzz-build

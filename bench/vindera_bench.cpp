@@ -9,6 +9,7 @@
 #include "GeneratedBook.h"
 #include "KdfBench.h"
 #include "ListBench.h"
+#include "SyncBench.h"
 #include "TrayMenuBench.h"
 #include "VCardBench.h"
 #include "model/Search.h"
@@ -513,6 +514,7 @@ void PrintSummary(const TCollectingReporter& results) {
     });
     vindera::bench::PrintBirthdaySummary(bestReal);
     vindera::bench::PrintVCardSummary(bestReal);
+    vindera::bench::PrintSyncSummary();
 }
 
 void PrintAddressFileSummary(const TCollectingReporter& results) {
@@ -591,6 +593,7 @@ void RegisterAll() {
     vindera::bench::RegisterKdfBenchmarks(kRepetitions);
     vindera::bench::RegisterBirthdayBenchmarks(kRepetitions);
     vindera::bench::RegisterVCardBenchmarks(kRepetitions);
+    vindera::bench::RegisterSyncBenchmarks(kRepetitions);
     for (int t = 0; t < kCryptTypeCount; ++t) {
         const auto type = static_cast<TCryptTypes>(t);
         const std::string name = CryptTypeDisplayName(type).toStdString();

@@ -6,8 +6,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first. The core ends with session; everything after it is the GUI.
-set(layers util model storage shell exchange telephony session desktop controls dialogs mainwindow)
-set(core_count 7)
+set(layers util model storage shell exchange sync telephony session desktop controls dialogs mainwindow)
+set(core_count 8)
 set(top_folders app cli) # the main() functions: above everything
 
 if(NOT QT_WIDGETS_DIR)

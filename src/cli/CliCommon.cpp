@@ -61,8 +61,8 @@ int Fail(const QString& message, int code) {
     return code;
 }
 
-std::optional<QString> ReadPassword(const TArguments& args, bool confirm, QString& problem) {
-    const QString passwordFile = args.Value(TOption::PasswordFile);
+std::optional<QString> ReadSecret(const QString& passwordFile, const char* prompt,
+                                  const char* option, QString& problem) {
     if (!passwordFile.isEmpty()) {
         QFile file;
         const bool ok = passwordFile == QLatin1String("-")
@@ -75,12 +75,18 @@ std::optional<QString> ReadPassword(const TArguments& args, bool confirm, QStrin
         }
         return StripLineEnd(file.readLine());
     }
-    const auto password = PromptPassword("Passwort: ");
-    if (!password) {
-        problem = QStringLiteral("Kein Terminal für die Passworteingabe; verwenden Sie "
-                                 "--password-file.");
-        return std::nullopt;
-    }
+    const auto password = PromptPassword(prompt);
+    if (!password)
+        problem = QStringLiteral("Kein Terminal für die Passworteingabe; verwenden Sie %1.")
+                      .arg(QLatin1String(option));
+    return password;
+}
+
+std::optional<QString> ReadPassword(const TArguments& args, bool confirm, QString& problem) {
+    const QString passwordFile = args.Value(TOption::PasswordFile);
+    const auto password = ReadSecret(passwordFile, "Passwort: ", "--password-file", problem);
+    if (!password || !passwordFile.isEmpty())
+        return password;
     if (confirm) {
         const auto again = PromptPassword("Passwortwiederholung: ");
         if (!again || *again != *password) {

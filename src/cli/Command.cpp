@@ -27,6 +27,14 @@ constexpr TOptionSpec kOptions[] = {
     {TOption::NoHeadings, "--no-headings", TOptionKind::Flag},
     {TOption::Category, "--category", TOptionKind::Value},
     {TOption::Version, "--version", TOptionKind::Value},
+    {TOption::Url, "--url", TOptionKind::Value},
+    {TOption::User, "--user", TOptionKind::Value},
+    {TOption::AddressBook, "--addressbook", TOptionKind::Value},
+    {TOption::ServerPasswordFile, "--server-password-file", TOptionKind::Value},
+    {TOption::PinCertificate, "--pin-certificate", TOptionKind::Value},
+    {TOption::DryRun, "--dry-run", TOptionKind::Flag},
+    {TOption::AllowMassDelete, "--allow-mass-delete", TOptionKind::Flag},
+    {TOption::Verbose, "--verbose", TOptionKind::Flag},
 };
 static_assert(std::size(kOptions) == kOptionCount);
 

@@ -31,8 +31,16 @@ enum class TOption {
     NoHeadings,
     Category,
     Version,
+    Url,
+    User,
+    AddressBook,
+    ServerPasswordFile,
+    PinCertificate,
+    DryRun,
+    AllowMassDelete,
+    Verbose,
 };
-inline constexpr std::size_t kOptionCount = std::size_t(TOption::Version) + 1;
+inline constexpr std::size_t kOptionCount = std::size_t(TOption::Verbose) + 1;
 
 enum class TOptionKind {
     Flag,     // stands alone
@@ -103,5 +111,8 @@ extern const TCommand kExportCommand;
 extern const TCommand kExportBirthdaysCommand;
 extern const TCommand kImportVCardCommand;
 extern const TCommand kExportVCardCommand;
+extern const TCommand kSyncSetupCommand;
+extern const TCommand kSyncCommand;
+extern const TCommand kSyncForgetCommand;
 
 } // namespace vindera::cli

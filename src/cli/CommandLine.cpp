@@ -14,7 +14,8 @@ namespace {
 const TCommand* const kCommands[] = {
     &kDumpCommand,        &kCreateCommand,          &kEncryptFileCommand, &kDecryptFileCommand,
     &kImportCsvCommand,   &kImportPhoneBookCommand, &kExportCommand,      &kExportBirthdaysCommand,
-    &kImportVCardCommand, &kExportVCardCommand,
+    &kImportVCardCommand, &kExportVCardCommand,     &kSyncSetupCommand,   &kSyncCommand,
+    &kSyncForgetCommand,
 };
 
 const char kNotes[] =
@@ -29,7 +30,12 @@ const char kNotes[] =
     "--kdf argon2id schreibt Version 259 (Schlüssel aus Argon2id, Prüfsumme über die Datei;\n"
     "ältere Programmversionen öffnen sie nicht), sha1 Version 258. Ohne --kdf-memory (KiB,\n"
     "8192 bis 4194304), --kdf-iterations (1 bis 1000) und --kdf-parallelism (1 bis 16) gelten\n"
-    "65536, so viele Durchläufe, wie auf diesem Rechner eine halbe Sekunde dauern, und 2.\n";
+    "65536, so viele Durchläufe, wie auf diesem Rechner eine halbe Sekunde dauern, und 2.\n"
+    "sync-setup richtet die Synchronisation mit einem CardDAV-Adressbuch ein (URL: https://,\n"
+    "http:// nur zu diesem Rechner); das Passwort des Servers kommt aus\n"
+    "--server-password-file oder einer zweiten Eingabe, - nur bei einem der beiden Passwörter.\n"
+    "sync: Exit-Code 3 heißt synchronisiert, aber Konfliktkopien in \"Sync-Konflikte\" angelegt,\n"
+    "4 Server nicht erreichbar, Anmeldung abgelehnt oder unbrauchbare Antwort.\n";
 
 const TCommand* FindCommand(const QString& name) {
     const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),

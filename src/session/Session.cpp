@@ -8,6 +8,7 @@
 #include "storage/CipherSet.h"
 #include "storage/SealedFile.h"
 #include "util/WorkerThread.h"
+#include "sync/SyncFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,14 +167,17 @@ void TSession::HoldBookLock(const QString& path) {
     FLock->Acquire(1000);
 }
 
+QString TSession::BookPath() const {
+    return FProject.FileName.isEmpty() ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
+                                       : FProject.FileName;
+}
+
 bool TSession::SaveAddressFile() {
     if (FSaving)
         return false;
     FChangedWhileSaving = false;
     emit aboutToSave();
-    const QString path = FProject.FileName.isEmpty()
-                             ? GetDataPath() + FProject.UserName + QStringLiteral(".Vdx")
-                             : FProject.FileName;
+    const QString path = BookPath();
     TSaveOptions options;
     options.Cipher = FOptions.DefaultCrypt;
     options.CreateBAKFiles = FOptions.CreateBAKFiles;
@@ -293,6 +297,11 @@ void TSession::Passwortndern1Click() {
         return;
     }
     SetSaved();
+    // The sync file is under the book's password: it goes along, at least as strong as a
+    // sealed book.
+    QString syncProblem;
+    if (!RekeySyncFile(BookPath(), old, newPassword, DefaultKdfParams(), syncProblem))
+        Say(syncProblem, QString(), mkWarning, mbtOK);
     Say(QStringLiteral("Das Passwort wurde geändert!"), QString(), mkInformation, mbtOK);
 }
 

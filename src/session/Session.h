@@ -97,6 +97,8 @@ signals:
     void bookCreated();
 
 private:
+    // Where the book is written: FileName, or the user's file in the data folder.
+    QString BookPath() const;
     int Say(const QString& text, const QString& caption, TMessageKind kind,
             TMessageButtons buttons);
     void HoldBookLock(const QString& path);

@@ -7,6 +7,7 @@
 #include "support/CoreApp.h"
 #include "support/MessageScript.h"
 #include "support/TestFiles.h"
+#include "sync/SyncFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -548,6 +549,47 @@ TEST_F(SealedSessionTest, AFailedSealedSaveIsNeverTakenForSaved) {
     EXPECT_TRUE(session.Changed());
     EXPECT_FALSE(session.Saving());
     EXPECT_EQ(ReadAll(BookPath("erika")), before);
+}
+
+// The book's sync file is under its password: a password change takes it along.
+TEST_F(SealedSessionTest, APasswordChangeTakesTheSyncFileAlong) {
+    CreateErika();
+    const QString syncPath = SyncFilePathOf(BookPath("erika"));
+    TSyncState state;
+    state.Settings.Server = QUrl(QStringLiteral("https://dav.example.org/"));
+    state.Settings.Password = QStringLiteral("Server-Geheimnis");
+    state.Token = QStringLiteral("stand-7");
+    {
+        TSyncFileKey key;
+        ASSERT_TRUE(MakeSyncFileKey(QStringLiteral("alt"), TKdfParams{8192, 1, 1}, key));
+        QString error;
+        ASSERT_TRUE(WriteSyncFile(syncPath, state, key, error));
+    }
+    ChangePassword(QStringLiteral("alt"), QStringLiteral("neu"), true);
+    TSyncState read;
+    TSyncFileKey key;
+    EXPECT_EQ(ReadSyncFile(syncPath, QStringLiteral("alt"), read, key),
+              TSyncFileStatus::WrongPassword);
+    ASSERT_EQ(ReadSyncFile(syncPath, QStringLiteral("neu"), read, key), TSyncFileStatus::Opened);
+    EXPECT_EQ(read, state);
+
+    // One the book's password never opened stays as it is, and the user hears of it.
+    {
+        TSyncFileKey other;
+        ASSERT_TRUE(MakeSyncFileKey(QStringLiteral("fremd"), TKdfParams{8192, 1, 1}, other));
+        QString error;
+        ASSERT_TRUE(WriteSyncFile(syncPath, state, other, error));
+    }
+    const QByteArray foreign = ReadAll(syncPath);
+    TMessageScript messages;
+    messages.AnswerOK().AnswerOK();
+    ui.Answers.push_back(QStringList{"neu", "dritt", "dritt"});
+    session.Passwortndern1Click();
+    ASSERT_EQ(messages.Texts().size(), 2);
+    EXPECT_TRUE(messages.Texts()[0].contains(QStringLiteral("Synchronisationsdatei")));
+    EXPECT_EQ(messages.Texts()[1], QStringLiteral("Das Passwort wurde geändert!"));
+    EXPECT_EQ(project.Password, QStringLiteral("dritt"));
+    EXPECT_EQ(ReadAll(syncPath), foreign);
 }
 
 TEST_F(SealedSessionTest, ChangedFileTellsTheUserAboutTheBackup) {
