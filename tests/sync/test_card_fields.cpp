@@ -368,8 +368,9 @@ TEST_F(CardFields, RefusesWhatIsNotOneCardWithAUid) {
          QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID: \r\nFN:A\r\nEND:VCARD\r\n")},
         {"two cards", QStringLiteral("BEGIN:VCARD\r\nUID:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nUID:2\r\n"
                                      "END:VCARD\r\n")},
-        {"broken", QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:1\r\nPHOTO;ENCODING=b:!!!\r\n"
-                                  "END:VCARD\r\n")},
+        // A damaged value of a field the record holds; a damaged photo is passed on untouched.
+        {"broken", QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nUID:1\r\n"
+                                  "NOTE;ENCODING=QUOTED-PRINTABLE:=ZZ=\r\nEND:VCARD\r\n")},
         {"unknown version", QStringLiteral("BEGIN:VCARD\r\nVERSION:9.9\r\nUID:1\r\nEND:VCARD\r\n")},
         {"cut", QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:1\r\nFN:A\r\n")},
     };
