@@ -10,7 +10,7 @@ namespace vindera::cli {
 namespace {
 
 // In the order of TOption.
-constexpr TOptionSpec kOptions[] = {
+constexpr TOptionInfo kOptions[] = {
     {TOption::PasswordFile, "--password-file", TOptionKind::Value},
     {TOption::Cipher, "--cipher", TOptionKind::Value},
     {TOption::Kdf, "--kdf", TOptionKind::Value},
@@ -48,13 +48,13 @@ static_assert(InOrder(), "kOptions must follow TOption");
 
 } // namespace
 
-const TOptionSpec* FindOption(const QString& word) {
+const TOptionInfo* FindOption(const QString& word) {
     const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                    [&](const TOptionSpec& spec) { return word == spec.Name; });
+                                    [&](const TOptionInfo& info) { return word == info.Name; });
     return found == std::end(kOptions) ? nullptr : found;
 }
 
-const TOptionSpec& SpecOf(TOption option) {
+const TOptionInfo& InfoOf(TOption option) {
     return kOptions[std::size_t(option)];
 }
 
@@ -67,7 +67,7 @@ bool TArguments::Takes(TOption option) const {
 
 const QStringList& TArguments::Given(TOption option) const {
     if (!Takes(option))
-        qFatal("vdx %s asks for %s, which it does not take", FCommand, SpecOf(option).Name);
+        qFatal("vdx %s asks for %s, which it does not take", FCommand, InfoOf(option).Name);
     return FGiven[std::size_t(option)];
 }
 

@@ -48,15 +48,15 @@ enum class TOptionKind {
     Repeated, // takes the next argument, every one counts
 };
 
-struct TOptionSpec {
+struct TOptionInfo {
     TOption Option;
     const char* Name; // "--password-file"
     TOptionKind Kind;
 };
 
 // The option of a command-line word; null for a word that names none.
-const TOptionSpec* FindOption(const QString& word);
-const TOptionSpec& SpecOf(TOption option);
+const TOptionInfo* FindOption(const QString& word);
+const TOptionInfo& InfoOf(TOption option);
 
 // The file after the first one, for the commands that take one.
 enum class TSecondFile {

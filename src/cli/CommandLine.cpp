@@ -55,15 +55,15 @@ int ForeignOption(const TCommand& command, const QString& option) {
 std::optional<int> Parse(const TCommand& command, const QStringList& args, TArguments& parsed) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (const TOptionSpec* spec = FindOption(a)) {
-            if (!parsed.Takes(spec->Option))
+        if (const TOptionInfo* info = FindOption(a)) {
+            if (!parsed.Takes(info->Option))
                 return ForeignOption(command, a);
-            if (spec->Kind == TOptionKind::Flag) {
-                parsed.Add(spec->Option, QString());
+            if (info->Kind == TOptionKind::Flag) {
+                parsed.Add(info->Option, QString());
             } else if (i + 1 >= args.size()) {
                 return Usage(QStringLiteral("Zu %1 fehlt der Wert.").arg(a));
             } else {
-                parsed.Add(spec->Option, args[++i]);
+                parsed.Add(info->Option, args[++i]);
             }
         } else if (a.startsWith(QLatin1String("--")) ||
                    (!parsed.File.isEmpty() &&

@@ -988,30 +988,36 @@ TDateTime BirthdayFromText(const QString& text) {
     return QDateToDateTime(QDate::fromString(text, Qt::ISODate));
 }
 
+// The record's text members and the fields they fill; the birthday and the category differ.
+const struct {
+    TSyncField Field;
+    TText TAddressEntry::*Member;
+} kTextFields[] = {
+    {TSyncField::LastName, &TAddressEntry::LastName},
+    {TSyncField::FirstName, &TAddressEntry::FirstName},
+    {TSyncField::Street, &TAddressEntry::Street},
+    {TSyncField::Location, &TAddressEntry::Location},
+    {TSyncField::TelPrivate, &TAddressEntry::TelPrivate},
+    {TSyncField::MobilPrivate, &TAddressEntry::MobilPrivate},
+    {TSyncField::FaxPrivate, &TAddressEntry::FaxPrivate},
+    {TSyncField::TelBusiness, &TAddressEntry::TelBusiness},
+    {TSyncField::MobilBusiness, &TAddressEntry::MobilBusiness},
+    {TSyncField::FaxBusiness, &TAddressEntry::FaxBusiness},
+    {TSyncField::PEmail, &TAddressEntry::PEmail},
+    {TSyncField::BEmail, &TAddressEntry::BEmail},
+    {TSyncField::WebSite, &TAddressEntry::WebSite},
+    {TSyncField::Comment, &TAddressEntry::Comment},
+    {TSyncField::ICQ, &TAddressEntry::ICQ},
+    {TSyncField::MSN, &TAddressEntry::MSN},
+    {TSyncField::YAHOO, &TAddressEntry::YAHOO},
+    {TSyncField::OtherMessenger, &TAddressEntry::OtherMessenger},
+};
+
 TSyncValues RecordValues(const TAddressEntry& entry, const QString& category) {
     TSyncValues values;
-    const auto text = [&](TSyncField field, const TText& value) {
-        values[field] = WithLineFeeds(value.ToString());
-    };
-    text(TSyncField::LastName, entry.LastName);
-    text(TSyncField::FirstName, entry.FirstName);
-    text(TSyncField::Street, entry.Street);
-    text(TSyncField::Location, entry.Location);
-    text(TSyncField::TelPrivate, entry.TelPrivate);
-    text(TSyncField::MobilPrivate, entry.MobilPrivate);
-    text(TSyncField::FaxPrivate, entry.FaxPrivate);
-    text(TSyncField::TelBusiness, entry.TelBusiness);
-    text(TSyncField::MobilBusiness, entry.MobilBusiness);
-    text(TSyncField::FaxBusiness, entry.FaxBusiness);
-    text(TSyncField::PEmail, entry.PEmail);
-    text(TSyncField::BEmail, entry.BEmail);
-    text(TSyncField::WebSite, entry.WebSite);
+    for (const auto& f : kTextFields)
+        values[f.Field] = WithLineFeeds((entry.*f.Member).ToString());
     values[TSyncField::Birthday] = BirthdayText(entry.Birthday);
-    text(TSyncField::Comment, entry.Comment);
-    text(TSyncField::ICQ, entry.ICQ);
-    text(TSyncField::MSN, entry.MSN);
-    text(TSyncField::YAHOO, entry.YAHOO);
-    text(TSyncField::OtherMessenger, entry.OtherMessenger);
     values[TSyncField::Category] = category;
     return values;
 }
@@ -1019,34 +1025,16 @@ TSyncValues RecordValues(const TAddressEntry& entry, const QString& category) {
 bool SetRecordValues(TAddressEntry& entry, const TSyncValues& values) {
     const TSyncValues had = RecordValues(entry, values[TSyncField::Category]);
     bool changed = false;
-    const auto text = [&](TSyncField field, TText& member) {
-        if (had[field] == values[field])
-            return;
-        member = values[field];
+    for (const auto& f : kTextFields) {
+        if (had[f.Field] == values[f.Field])
+            continue;
+        entry.*f.Member = values[f.Field];
         changed = true;
-    };
-    text(TSyncField::LastName, entry.LastName);
-    text(TSyncField::FirstName, entry.FirstName);
-    text(TSyncField::Street, entry.Street);
-    text(TSyncField::Location, entry.Location);
-    text(TSyncField::TelPrivate, entry.TelPrivate);
-    text(TSyncField::MobilPrivate, entry.MobilPrivate);
-    text(TSyncField::FaxPrivate, entry.FaxPrivate);
-    text(TSyncField::TelBusiness, entry.TelBusiness);
-    text(TSyncField::MobilBusiness, entry.MobilBusiness);
-    text(TSyncField::FaxBusiness, entry.FaxBusiness);
-    text(TSyncField::PEmail, entry.PEmail);
-    text(TSyncField::BEmail, entry.BEmail);
-    text(TSyncField::WebSite, entry.WebSite);
+    }
     if (had[TSyncField::Birthday] != values[TSyncField::Birthday]) {
         entry.Birthday = BirthdayFromText(values[TSyncField::Birthday]);
         changed = true;
     }
-    text(TSyncField::Comment, entry.Comment);
-    text(TSyncField::ICQ, entry.ICQ);
-    text(TSyncField::MSN, entry.MSN);
-    text(TSyncField::YAHOO, entry.YAHOO);
-    text(TSyncField::OtherMessenger, entry.OtherMessenger);
     return changed;
 }
 
